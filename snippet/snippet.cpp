@@ -1,0 +1,89 @@
+#include "snippet/snippet.h"
+
+#include <array>
+
+namespace lettrimo {
+namespace {
+
+constexpr TextView kNew = u"new ";
+constexpr TextView kOpenBracket = u"[";
+constexpr TextView kCloseBracket = u"];";
+constexpr TextView kLineBreak = u"\r\n";
+constexpr TextView kFormat = u"format(";
+constexpr TextView kSizeof = u", sizeof(";
+constexpr TextView kArgs = u"), ";
+constexpr TextView kQuote = u"\"";
+constexpr TextView kEnd = u");";
+constexpr TextView kCaption = u"Characters: ";
+
+// Digits of the count, most significant first, into the tail of a small
+// buffer. Negative counts never come from the window; they get a minus sign
+// so that no value is written wrongly.
+struct CountDigits {
+  std::array<char16_t, 11> buffer{};
+  std::size_t first = buffer.size();
+
+  explicit CountDigits(std::int32_t count) noexcept {
+    // Work in 64 bits so that INT32_MIN negates cleanly.
+    std::int64_t value = count;
+    const bool negative = value < 0;
+    if (negative) value = -value;
+    do {
+      buffer[--first] = static_cast<char16_t>(u'0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    if (negative) buffer[--first] = u'-';
+  }
+  TextView view() const noexcept {
+    return TextView(buffer.data() + first, buffer.size() - first);
+  }
+};
+
+// Appends into a buffer already sized to the exact result.
+class Writer {
+ public:
+  explicit Writer(Text& out) noexcept : out_(out.data()) {}
+  Writer& operator<<(TextView piece) noexcept {
+    if (!piece.empty()) piece.copy(out_, piece.size());
+    out_ += piece.size();
+    return *this;
+  }
+
+ private:
+  char16_t* out_;
+};
+
+}  // namespace
+
+std::size_t CountTextLength(std::int32_t count) noexcept {
+  return CountDigits(count).view().size();
+}
+
+Text BuildSnippet(TextView name, std::int32_t count, TextView message) {
+  const CountDigits digits(count);
+  const TextView number = digits.view();
+  const std::size_t length = kNew.size() + kOpenBracket.size() +
+                             kCloseBracket.size() + kLineBreak.size() +
+                             kFormat.size() + kSizeof.size() + kArgs.size() +
+                             2 * kQuote.size() + kEnd.size() +
+                             3 * name.size() + number.size() + message.size();
+  Text result;
+  // One allocation of the final length; resize_and_overwrite is not in
+  // libstdc++ 12, so the zero fill is the price of a single allocation.
+  result.resize(length);
+  Writer(result) << kNew << name << kOpenBracket << number << kCloseBracket
+                 << kLineBreak << kFormat << name << kSizeof << name << kArgs
+                 << kQuote << message << kQuote << kEnd;
+  return result;
+}
+
+Text CounterCaption(std::int32_t count) {
+  const CountDigits digits(count);
+  const TextView number = digits.view();
+  Text result;
+  result.resize(kCaption.size() + number.size());
+  Writer(result) << kCaption << number;
+  return result;
+}
+
+}  // namespace lettrimo

@@ -1,0 +1,133 @@
+// The forms runtime as the handlers see it: the controls of a window, the
+// operations on them and the events they raise. Toolkit-neutral: no system
+// header here, so that the handlers build and run against a test double and
+// any backend (Win32 today).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "snippet/snippet.h"
+
+namespace lettrimo::ui {
+
+// 0x00BBGGRR; with the top bit set the low byte names a system colour.
+using Colour = std::uint32_t;
+inline constexpr Colour kSystemColourFlag = 0x80000000u;
+inline constexpr Colour kButtonFace = 0x8000000Fu;
+inline constexpr Colour kWindowBackground = 0x80000005u;
+inline constexpr Colour kWindowText = 0x80000008u;
+inline constexpr Colour kButtonText = 0x80000012u;
+constexpr bool IsSystemColour(Colour c) { return (c & kSystemColourFlag) != 0; }
+constexpr int SystemColourIndex(Colour c) { return static_cast<int>(c & 0xFFu); }
+
+// The controls of Form1, in creation order.
+enum class ControlId : std::uint8_t {
+  Command4,
+  Text3,
+  Command3,
+  Command2,
+  Text2,
+  Command1,
+  Timer,
+  Text1,
+  Label,
+  Label2,
+  Label1,
+};
+inline constexpr int kControlCount = 11;
+
+enum class ControlKind : std::uint8_t { TextBox, Label, CommandButton, Timer };
+
+enum class Event : std::uint8_t { Click, MouseDown, MouseUp, Change, Timer };
+
+// Every operation that reports a status.
+enum class Operation : std::uint8_t {
+  ReadText,
+  WriteText,
+  ReadSelStart,
+  WriteBackColor,
+  WriteLocked,
+  WriteCaption,
+  ReadClipboard,
+  ClipboardClear,
+  ClipboardSetText,
+};
+
+std::string_view ControlName(ControlId id);
+std::string_view EventName(Event event);
+// "Text", "SelStart", "Clear", ... and whether it reads or writes.
+std::string_view OperationName(Operation op);
+// The interface an operation belongs to, for a control of the given kind.
+std::string_view InterfaceName(ControlKind kind);
+
+enum class MouseButton : std::uint8_t { Left = 1, Right = 2, Middle = 4 };
+enum ShiftState : std::uint8_t { kShift = 1, kCtrl = 2, kAlt = 4 };
+
+struct MouseArgs {
+  MouseButton button = MouseButton::Left;
+  std::uint8_t shift = 0;
+  float x = 0;  // twips from the control's top-left
+  float y = 0;
+};
+
+// What an operation reports. A failure carries the system's error code and
+// its text where the backend has them.
+struct Status {
+  bool ok = true;
+  std::uint32_t code = 0;
+  std::string detail;  // UTF-8
+
+  static Status Ok() { return {}; }
+  static Status Fail(std::uint32_t code, std::string detail) {
+    return {false, code, std::move(detail)};
+  }
+};
+
+// The run-time error raised by a failing status. It names the object, its
+// interface and the operation.
+class RuntimeError : public std::exception {
+ public:
+  RuntimeError(std::string object, std::string interface_name, Operation op,
+               Status status);
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& object() const noexcept { return object_; }
+  const std::string& interface_name() const noexcept { return interface_; }
+  Operation operation() const noexcept { return op_; }
+  const Status& status() const noexcept { return status_; }
+
+ private:
+  std::string object_;
+  std::string interface_;
+  Operation op_;
+  Status status_;
+  std::string message_;
+};
+
+// The backend: one call per operation, each returning its status. Events go
+// the other way, through Dispatcher (ui/dispatch.h).
+class FormsRuntime {
+ public:
+  virtual ~FormsRuntime() = default;
+
+  virtual Status ReadText(ControlId box, Text& out) = 0;
+  // Replaces the whole content, also while locked, and raises the box's
+  // Change when the content changes.
+  virtual Status WriteText(ControlId box, TextView text) = 0;
+  virtual Status ReadSelStart(ControlId box, std::int32_t& out) = 0;
+  virtual Status WriteBackColor(ControlId control, Colour colour) = 0;
+  virtual Status WriteLocked(ControlId box, bool locked) = 0;
+  virtual Status WriteCaption(ControlId label, TextView caption) = 0;
+  // Reaching the system clipboard; no global object is needed for it.
+  virtual Status ReadClipboard() = 0;
+  virtual Status ClipboardClear() = 0;
+  virtual Status ClipboardSetText(TextView text) = 0;
+
+  // The report of an unhandled error: the runtime shows it and ends the
+  // program. Called once, by the dispatch boundary.
+  virtual void ReportFatal(const std::string& message) noexcept = 0;
+};
+
+}  // namespace lettrimo::ui

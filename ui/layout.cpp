@@ -1,0 +1,95 @@
+#include "ui/layout.h"
+
+#include <cstddef>
+
+namespace lettrimo::ui {
+namespace {
+
+constexpr FontSpec kTitleFont{u"Segoe UI", 1125, 700};
+constexpr FontSpec kSmallBoldFont{u"Segoe UI", 825, 700};
+constexpr Colour kGreyText = 0x00808080;
+
+constexpr ControlSpec Button(ControlId id, std::string_view name, int left,
+                             int top, int tab, std::u16string_view caption) {
+  ControlSpec s{id, name, ControlKind::CommandButton, left, top, 1095, 255,
+                tab, caption};
+  s.back_colour = kButtonFace;
+  s.has_back_colour = true;
+  s.graphical = true;
+  return s;
+}
+
+constexpr ControlSpec Box(ControlId id, std::string_view name, int left,
+                          int top, int width, int height, int tab,
+                          std::u16string_view text) {
+  return ControlSpec{id, name, ControlKind::TextBox, left, top, width, height,
+                     tab, text};
+}
+
+constexpr ControlSpec Caption(ControlId id, std::string_view name, int left,
+                              int top, int width, int height, int tab,
+                              std::u16string_view text, FontSpec font,
+                              Align align) {
+  ControlSpec s{id, name, ControlKind::Label, left, top, width, height, tab,
+                text, font};
+  s.align = align;
+  return s;
+}
+
+constexpr std::array<ControlSpec, kControlCount> MakeTable() {
+  ControlSpec text2 = Box(ControlId::Text2, "Text2", 120, 3360, 5535, 735, 4, u"");
+  text2.multiline = true;
+  text2.scroll_bars = ScrollBars::Both;
+  text2.locked = true;
+
+  ControlSpec timer{ControlId::Timer, "Timer", ControlKind::Timer, 0, 0, 0, 0, -1, u""};
+  timer.interval_ms = 1;
+
+  ControlSpec text1 = Box(ControlId::Text1, "Text1", 120, 600, 5535, 1965, 0, u"");
+  text1.multiline = true;
+
+  ControlSpec label2 = Caption(ControlId::Label2, "Label2", 0, 4800, 5895, 255, 2,
+                               u"A small helper for Pawn scripters: type, then copy",
+                               kSmallBoldFont, Align::Center);
+  label2.fore_colour = kGreyText;
+  label2.has_fore_colour = true;
+
+  return {
+      Button(ControlId::Command4, "Command4", 3360, 2640, 9, u"Copy"),
+      Box(ControlId::Text3, "Text3", 120, 3000, 1215, 285, 8, u"string"),
+      Button(ControlId::Command3, "Command3", 3600, 4200, 6, u"Copy"),
+      Button(ControlId::Command2, "Command2", 1080, 4200, 5, u"Edit"),
+      text2,
+      Button(ControlId::Command1, "Command1", 4560, 2640, 3, u"Clear"),
+      timer,
+      text1,
+      Caption(ControlId::Label, "Label", 120, 120, 5535, 375, 7, u"Lettrimo",
+              kTitleFont, Align::Center),
+      label2,
+      Caption(ControlId::Label1, "Label1", 120, 2640, 1935, 255, 1,
+              u"Characters: 200", kSmallBoldFont, Align::Left),
+  };
+}
+
+constexpr std::array<ControlSpec, kControlCount> kTable = MakeTable();
+
+constexpr bool TableInIdOrder() {
+  for (int i = 0; i < kControlCount; ++i)
+    if (static_cast<int>(kTable[i].id) != i) return false;
+  return true;
+}
+static_assert(TableInIdOrder(), "ControlTable must be indexable by ControlId");
+
+constexpr FormSpec kForm1{"Form1", u"Lettrimo", 5790, 5100, 6540, 5700};
+
+}  // namespace
+
+const FormSpec& Form1Spec() { return kForm1; }
+
+std::span<const ControlSpec, kControlCount> ControlTable() { return kTable; }
+
+const ControlSpec& SpecOf(ControlId id) {
+  return kTable[static_cast<std::size_t>(id)];
+}
+
+}  // namespace lettrimo::ui

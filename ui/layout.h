@@ -1,0 +1,79 @@
+// The window description of Form1, held as data: the form and its eleven
+// controls in creation order (the event bindings sit with the handlers, in
+// ui/form1.h). Places are in twips;
+// backends convert them at the window's DPI with TwipsToPixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "ui/forms.h"
+
+namespace lettrimo::ui {
+
+inline constexpr int kTwipsPerInch = 1440;
+
+// Rounds to nearest, as MulDiv(twips, dpi, 1440) does.
+constexpr int TwipsToPixels(int twips, int dpi) {
+  const long long product = static_cast<long long>(twips) * dpi;
+  const long long half = kTwipsPerInch / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / kTwipsPerInch
+                                       : -((-product + half) / kTwipsPerInch));
+}
+
+// Font sizes in hundredths of a point, so 11.25 pt is exact.
+struct FontSpec {
+  std::u16string_view face;  // empty: the window's font
+  int centipoints = 0;
+  int weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+  bool western_charset = true;
+};
+
+// Height in pixels at a DPI (positive: the character height, as a LOGFONT
+// takes it negated).
+constexpr int FontPixelHeight(int centipoints, int dpi) {
+  return (centipoints * dpi + 3600) / 7200;
+}
+
+enum class Align : std::uint8_t { Left, Center };
+enum class ScrollBars : std::uint8_t { None, Both };
+
+struct ControlSpec {
+  ControlId id;
+  std::string_view name;
+  ControlKind kind;
+  int left, top, width, height;  // twips
+  int tab_index;                 // -1: none
+  std::u16string_view text;      // caption or initial text
+  FontSpec font{};
+  Colour fore_colour = 0;        // 0 with has_fore_colour false: default
+  bool has_fore_colour = false;
+  Colour back_colour = 0;
+  bool has_back_colour = false;
+  Align align = Align::Left;
+  bool multiline = false;
+  ScrollBars scroll_bars = ScrollBars::None;
+  bool locked = false;
+  bool graphical = false;
+  int interval_ms = 0;           // timer
+  bool enabled = true;
+};
+
+struct FormSpec {
+  std::string_view name;
+  std::u16string_view caption;
+  int client_width, client_height;  // twips
+  int screen_left, screen_top;      // twips, where the client area opens
+};
+
+const FormSpec& Form1Spec();
+// In creation order; ControlTable()[static_cast<int>(id)].id == id.
+std::span<const ControlSpec, kControlCount> ControlTable();
+const ControlSpec& SpecOf(ControlId id);
+
+}  // namespace lettrimo::ui
