@@ -1,0 +1,8 @@
+// The version facts of the executable, for the resource script.
+#pragma once
+
+#define LETTRIMO_VERSION_BINARY 1, 0, 0, 0
+#define LETTRIMO_VERSION_TEXT "1.00"
+#define LETTRIMO_PRODUCT_NAME "Lettrimo"
+#define LETTRIMO_INTERNAL_NAME "Lettrimo"
+#define LETTRIMO_ORIGINAL_FILENAME "Lettrimo.exe"
