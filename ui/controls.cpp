@@ -18,7 +18,7 @@ Text TextBox::GetText() const {
   return text;
 }
 
-void TextBox::SetText(TextView text) const {
+void TextBox::SetText(const Text& text) const {
   Check(runtime().WriteText(id(), text), Operation::WriteText);
 }
 
@@ -36,7 +36,7 @@ void TextBox::SetLocked(bool locked) const {
   Check(runtime().WriteLocked(id(), locked), Operation::WriteLocked);
 }
 
-void Label::SetCaption(TextView caption) const {
+void Label::SetCaption(const Text& caption) const {
   Check(runtime().WriteCaption(id(), caption), Operation::WriteCaption);
 }
 
@@ -60,7 +60,7 @@ void Clipboard::Clear() const {
   Check(runtime_->ClipboardClear(), Operation::ClipboardClear);
 }
 
-void Clipboard::SetText(TextView text) const {
+void Clipboard::SetText(const Text& text) const {
   Check(runtime_->ClipboardSetText(text), Operation::ClipboardSetText);
 }
 

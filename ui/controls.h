@@ -25,7 +25,7 @@ class TextBox : public ControlRef {
  public:
   using ControlRef::ControlRef;
   Text GetText() const;
-  void SetText(TextView text) const;
+  void SetText(const Text& text) const;
   std::int32_t GetSelStart() const;
   void SetBackColor(Colour colour) const;
   void SetLocked(bool locked) const;
@@ -34,7 +34,7 @@ class TextBox : public ControlRef {
 class Label : public ControlRef {
  public:
   using ControlRef::ControlRef;
-  void SetCaption(TextView caption) const;
+  void SetCaption(const Text& caption) const;
 };
 
 class CommandButton : public ControlRef {
@@ -48,7 +48,7 @@ class Clipboard {
  public:
   static Clipboard Get(FormsRuntime& runtime);
   void Clear() const;
-  void SetText(TextView text) const;
+  void SetText(const Text& text) const;
 
  private:
   explicit Clipboard(FormsRuntime& runtime) : runtime_(&runtime) {}

@@ -114,16 +114,17 @@ class FormsRuntime {
 
   virtual Status ReadText(ControlId box, Text& out) = 0;
   // Replaces the whole content, also while locked, and raises the box's
-  // Change when the content changes.
-  virtual Status WriteText(ControlId box, TextView text) = 0;
+  // Change when the content changes. Strings are passed whole (and so
+  // NUL-terminated) so that a backend can hand them on without a copy.
+  virtual Status WriteText(ControlId box, const Text& text) = 0;
   virtual Status ReadSelStart(ControlId box, std::int32_t& out) = 0;
   virtual Status WriteBackColor(ControlId control, Colour colour) = 0;
   virtual Status WriteLocked(ControlId box, bool locked) = 0;
-  virtual Status WriteCaption(ControlId label, TextView caption) = 0;
+  virtual Status WriteCaption(ControlId label, const Text& caption) = 0;
   // Reaching the system clipboard; no global object is needed for it.
   virtual Status ReadClipboard() = 0;
   virtual Status ClipboardClear() = 0;
-  virtual Status ClipboardSetText(TextView text) = 0;
+  virtual Status ClipboardSetText(const Text& text) = 0;
 
   // The report of an unhandled error: the runtime shows it and ends the
   // program. Called once, by the dispatch boundary.

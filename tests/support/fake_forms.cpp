@@ -48,7 +48,7 @@ Status FakeForms::ReadText(ControlId box, Text& out) {
   return Status::Ok();
 }
 
-Status FakeForms::WriteText(ControlId box, TextView text) {
+Status FakeForms::WriteText(ControlId box, const Text& text) {
   if (auto failed = Record(std::string(ui::ControlName(box)), Operation::WriteText, text))
     return *failed;
   ControlState& s = state(box);
@@ -88,7 +88,7 @@ Status FakeForms::WriteLocked(ControlId box, bool locked) {
   return Status::Ok();
 }
 
-Status FakeForms::WriteCaption(ControlId label, TextView caption) {
+Status FakeForms::WriteCaption(ControlId label, const Text& caption) {
   if (auto failed = Record(std::string(ui::ControlName(label)),
                            Operation::WriteCaption, caption))
     return *failed;
@@ -107,7 +107,7 @@ Status FakeForms::ClipboardClear() {
   return Status::Ok();
 }
 
-Status FakeForms::ClipboardSetText(TextView text) {
+Status FakeForms::ClipboardSetText(const Text& text) {
   if (auto failed = Record("Clipboard", Operation::ClipboardSetText, text)) return *failed;
   clipboard["text"] = Text(text);
   return Status::Ok();
@@ -161,7 +161,7 @@ std::vector<std::string> FakeForms::Trace() const {
       line = call.object + "." + line;
     if (call.op == Operation::WriteBackColor || call.op == Operation::WriteLocked ||
         call.op == Operation::WriteCaption)
-      line += " " + Narrow(call.value);
+      line.append(" ").append(Narrow(call.value));
     if (call.failed) line += " FAILED";
     lines.push_back(line);
   }

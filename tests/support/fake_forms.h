@@ -42,14 +42,14 @@ class FakeForms final : public ui::FormsRuntime {
 
   // --- FormsRuntime
   ui::Status ReadText(ControlId box, Text& out) override;
-  ui::Status WriteText(ControlId box, TextView text) override;
+  ui::Status WriteText(ControlId box, const Text& text) override;
   ui::Status ReadSelStart(ControlId box, std::int32_t& out) override;
   ui::Status WriteBackColor(ControlId control, ui::Colour colour) override;
   ui::Status WriteLocked(ControlId box, bool locked) override;
-  ui::Status WriteCaption(ControlId label, TextView caption) override;
+  ui::Status WriteCaption(ControlId label, const Text& caption) override;
   ui::Status ReadClipboard() override;
   ui::Status ClipboardClear() override;
-  ui::Status ClipboardSetText(TextView text) override;
+  ui::Status ClipboardSetText(const Text& text) override;
   void ReportFatal(const std::string& message) noexcept override;
 
   // --- Failures: the Nth operation from now (1-based), or the Nth call of

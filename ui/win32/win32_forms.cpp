@@ -1,0 +1,729 @@
+#include "ui/win32/win32_forms.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace lettrimo::win32 {
+namespace {
+
+using ui::ControlId;
+using ui::ControlKind;
+using ui::ControlSpec;
+using ui::Status;
+
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT_PTR kSubclassId = 1;
+constexpr int kFatalExitCode = 1;
+
+const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+wchar_t* Wide(Text& text) { return reinterpret_cast<wchar_t*>(text.data()); }
+
+std::wstring FromUtf8(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                      nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string ToUtf8(const wchar_t* text, int length) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The system's text for an error code, for the run-time error report.
+Status LastError() {
+  const DWORD code = ::GetLastError();
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (n > 0 && buffer != nullptr) {
+    text = ToUtf8(buffer, static_cast<int>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+      text.pop_back();
+  }
+  if (buffer != nullptr) ::LocalFree(buffer);
+  return Status::Fail(code == 0 ? static_cast<DWORD>(E_FAIL) : code, text);
+}
+
+// --- DPI: newer user32 functions where the system has them.
+template <typename F>
+F SystemFunction(const wchar_t* module, const char* name) {
+  const HMODULE m = ::GetModuleHandleW(module);
+  return m == nullptr ? nullptr : reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m, name)));
+}
+
+int SystemDpi() {
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  static const auto get = SystemFunction<GetDpiForSystemFn>(L"user32.dll", "GetDpiForSystem");
+  if (get != nullptr) return static_cast<int>(get());
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+int WindowDpi(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get = SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+  if (get != nullptr) {
+    const UINT dpi = get(hwnd);
+    if (dpi != 0) return static_cast<int>(dpi);
+  }
+  return SystemDpi();
+}
+
+RECT FrameFor(int client_width, int client_height, DWORD style, DWORD ex_style, int dpi) {
+  RECT rect{0, 0, client_width, client_height};
+  using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust = SystemFunction<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (adjust != nullptr)
+    adjust(&rect, style, FALSE, ex_style, static_cast<UINT>(dpi));
+  else
+    ::AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+  return rect;
+}
+
+LOGFONTW MessageFont(int dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  using ForDpiFn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+  static const auto for_dpi =
+      SystemFunction<ForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
+  if (for_dpi != nullptr &&
+      for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi)))
+    return metrics.lfMessageFont;
+  if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    metrics.lfMessageFont.lfHeight = ::MulDiv(metrics.lfMessageFont.lfHeight, dpi, SystemDpi());
+    return metrics.lfMessageFont;
+  }
+  LOGFONTW fallback{};
+  fallback.lfHeight = -::MulDiv(8, dpi, 72);
+  std::wcscpy(fallback.lfFaceName, L"MS Shell Dlg 2");
+  return fallback;
+}
+
+int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool FontInstalled(const wchar_t* face) {
+  LOGFONTW query{};
+  query.lfCharSet = DEFAULT_CHARSET;
+  std::wcsncpy(query.lfFaceName, face, LF_FACESIZE - 1);
+  bool found = false;
+  const HDC screen = ::GetDC(nullptr);
+  ::EnumFontFamiliesExW(screen, &query, FontFound, reinterpret_cast<LPARAM>(&found), 0);
+  ::ReleaseDC(nullptr, screen);
+  return found;
+}
+
+unique_hfont MakeFont(const ui::FontSpec& spec, int dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -ui::FontPixelHeight(spec.centipoints, dpi);
+  font.lfWeight = spec.weight;
+  font.lfItalic = spec.italic;
+  font.lfUnderline = spec.underline;
+  font.lfStrikeOut = spec.strikeout;
+  font.lfCharSet = spec.western_charset ? ANSI_CHARSET : DEFAULT_CHARSET;
+  font.lfQuality = CLEARTYPE_QUALITY;
+  const std::wstring face(reinterpret_cast<const wchar_t*>(spec.face.data()), spec.face.size());
+  // Where the face is missing (Wine ships none of that name), a sans serif
+  // that every Windows and Wine has, at the same size and weight.
+  static const bool installed = FontInstalled(face.c_str());
+  std::wcsncpy(font.lfFaceName, installed ? face.c_str() : L"Tahoma", LF_FACESIZE - 1);
+  return unique_hfont(::CreateFontIndirectW(&font));
+}
+
+COLORREF ToColorRef(ui::Colour colour) {
+  return ui::IsSystemColour(colour) ? ::GetSysColor(ui::SystemColourIndex(colour))
+                                    : static_cast<COLORREF>(colour & 0x00FFFFFFu);
+}
+
+std::uint8_t ShiftState(WPARAM wparam) {
+  std::uint8_t shift = 0;
+  if (wparam & MK_SHIFT) shift |= ui::kShift;
+  if (wparam & MK_CONTROL) shift |= ui::kCtrl;
+  if (::GetKeyState(VK_MENU) < 0) shift |= ui::kAlt;
+  return shift;
+}
+
+DWORD StyleOf(const ControlSpec& spec) {
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  switch (spec.kind) {
+    case ControlKind::TextBox:
+      style |= WS_TABSTOP;
+      if (spec.multiline) {
+        style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+        if (spec.scroll_bars == ui::ScrollBars::Both)
+          style |= WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL;  // no wrap
+      } else {
+        style |= ES_AUTOHSCROLL;
+      }
+      if (spec.locked) style |= ES_READONLY;
+      break;
+    case ControlKind::Label:
+      style |= SS_NOPREFIX | (spec.align == ui::Align::Center ? SS_CENTER : SS_LEFT);
+      break;
+    case ControlKind::CommandButton:
+      style |= WS_TABSTOP | BS_OWNERDRAW;
+      break;
+    case ControlKind::Timer:
+      break;
+  }
+  return style;
+}
+
+const wchar_t* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::TextBox: return L"EDIT";
+    case ControlKind::Label: return L"STATIC";
+    case ControlKind::CommandButton: return L"BUTTON";
+    case ControlKind::Timer: break;
+  }
+  return nullptr;
+}
+
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = 0;
+
+}  // namespace
+
+Win32Forms::Win32Forms(HINSTANCE instance, Decorator decorate)
+    : instance_(instance), handlers_runtime_(decorate ? decorate(*this) : *this) {
+  for (const ControlSpec& spec : ui::ControlTable()) {
+    Control& c = control(spec.id);
+    c.back_colour = spec.back_colour;
+    c.has_back_colour = spec.has_back_colour;
+    if (spec.kind == ControlKind::Label) c.caption = Text(spec.text);
+  }
+}
+
+Win32Forms::~Win32Forms() {
+  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+}
+
+int Win32Forms::Run(int show_command) {
+  // Load system DLLs from the system folder only.
+  using SetDirsFn = BOOL(WINAPI*)(DWORD);
+  if (const auto set_dirs = SystemFunction<SetDirsFn>(L"kernel32.dll", "SetDefaultDllDirectories"))
+    set_dirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+
+  dispatcher_ = std::make_unique<ui::Dispatcher>(handlers_runtime_);
+
+  const int cx = ::GetSystemMetrics(SM_CXICON);
+  const int cy = ::GetSystemMetrics(SM_CYICON);
+  big_icon_.reset(static_cast<HICON>(
+      ::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
+  small_icon_.reset(static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                    ::GetSystemMetrics(SM_CXSMICON),
+                                                    ::GetSystemMetrics(SM_CYSMICON),
+                                                    LR_DEFAULTCOLOR)));
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = FormProc;
+  wc.hInstance = instance_;
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kFormClass;
+  wc.hIcon = big_icon_.get();
+  wc.hIconSm = small_icon_.get();
+  if (::RegisterClassExW(&wc) == 0) {
+    ::MessageBoxW(nullptr, L"The window class could not be registered.", L"Lettrimo",
+                  MB_OK | MB_ICONERROR);
+    return kFatalExitCode;
+  }
+
+  const ui::FormSpec& form = ui::Form1Spec();
+  const int dpi = SystemDpi();
+  const RECT frame = FrameFor(ui::TwipsToPixels(form.client_width, dpi),
+                              ui::TwipsToPixels(form.client_height, dpi), kFormStyle,
+                              kFormExStyle, dpi);
+  const std::wstring caption(reinterpret_cast<const wchar_t*>(form.caption.data()),
+                             form.caption.size());
+  hwnd_ = ::CreateWindowExW(kFormExStyle, kFormClass, caption.c_str(), kFormStyle,
+                            ui::TwipsToPixels(form.screen_left, dpi) + frame.left,
+                            ui::TwipsToPixels(form.screen_top, dpi) + frame.top,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                            nullptr, instance_, this);
+  if (hwnd_ == nullptr) {
+    ::MessageBoxW(nullptr, L"The window could not be created.", L"Lettrimo",
+                  MB_OK | MB_ICONERROR);
+    return kFatalExitCode;
+  }
+
+  ::ShowWindow(hwnd_, show_command);
+  ::UpdateWindow(hwnd_);
+  ::SetFocus(control(ControlId::Text1).hwnd);
+  if (ui::SpecOf(ControlId::Timer).enabled)
+    ::SetTimer(hwnd_, kTimerId, static_cast<UINT>(ui::SpecOf(ControlId::Timer).interval_ms),
+               nullptr);
+
+  MSG msg;
+  BOOL got;
+  while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+    if (got == -1) {
+      exit_code_ = kFatalExitCode;
+      break;
+    }
+    if (hwnd_ != nullptr && ::IsDialogMessageW(hwnd_, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+  return exit_code_;
+}
+
+// --- Window procedures: nothing thrown gets past these.
+
+LRESULT CALLBACK Win32Forms::FormProc(HWND hwnd, UINT message, WPARAM wparam,
+                                      LPARAM lparam) noexcept {
+  auto* self = reinterpret_cast<Win32Forms*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    self = static_cast<Win32Forms*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  if (self == nullptr) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return ::DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  try {
+    return self->OnMessage(message, wparam, lparam);
+  } catch (...) {
+    self->Fatal("the window");
+    return 0;
+  }
+}
+
+LRESULT CALLBACK Win32Forms::ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                        UINT_PTR, DWORD_PTR data) noexcept {
+  auto* self = reinterpret_cast<Win32Forms*>(data);
+  if (message == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(hwnd, ButtonProc, kSubclassId);
+    return ::DefSubclassProc(hwnd, message, wparam, lparam);
+  }
+  try {
+    const std::optional<ControlId> id = self->IdOf(hwnd);
+    if (id) return self->OnButtonMouse(hwnd, *id, message, wparam, lparam);
+  } catch (...) {
+    self->Fatal("a button");
+  }
+  return ::DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK Win32Forms::EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                      UINT_PTR, DWORD_PTR) noexcept {
+  if (message == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(hwnd, EditProc, kSubclassId);
+    return ::DefSubclassProc(hwnd, message, wparam, lparam);
+  }
+  LRESULT result = ::DefSubclassProc(hwnd, message, wparam, lparam);
+  if (message == WM_GETDLGCODE) {
+    // Tab moves the focus on, also out of a multi-line box, and Escape is not
+    // the box's: a multi-line edit in dialog mode would close the window.
+    result &= ~static_cast<LRESULT>(DLGC_WANTTAB);
+    const auto* msg = reinterpret_cast<const MSG*>(lparam);
+    if (msg != nullptr && msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE))
+      result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+  }
+  return result;
+}
+
+LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      OnCreate();
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_COMMAND:
+      if (lparam != 0) OnCommand(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_DRAWITEM:
+      OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+      return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<LRESULT>(
+          OnCtlColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam)));
+    case WM_TIMER:
+      if (wparam == kTimerId) Raise(ControlId::Timer, ui::Event::Timer);
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wparam) != WA_INACTIVE);
+      return 0;
+    case WM_SETFOCUS:
+      OnActivate(true);
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd_, message, wparam, lparam);
+  }
+}
+
+void Win32Forms::OnCreate() {
+  dpi_ = WindowDpi(hwnd_);
+  CreateFonts(dpi_);
+  CreateControls();
+  if (dpi_ != SystemDpi()) PlaceWindow(dpi_, nullptr);
+}
+
+void Win32Forms::CreateControls() {
+  for (const ControlSpec& spec : ui::ControlTable()) {
+    const wchar_t* cls = ClassOf(spec.kind);
+    if (cls == nullptr) continue;  // the timer has no window
+    const int id = kFirstControlId + static_cast<int>(spec.id);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(spec.text.data()), spec.text.size());
+    const DWORD ex_style = spec.kind == ControlKind::TextBox ? WS_EX_CLIENTEDGE : 0;
+    const HWND child = ::CreateWindowExW(
+        ex_style, cls, text.c_str(), StyleOf(spec), ui::TwipsToPixels(spec.left, dpi_),
+        ui::TwipsToPixels(spec.top, dpi_), ui::TwipsToPixels(spec.width, dpi_),
+        ui::TwipsToPixels(spec.height, dpi_), hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    control(spec.id).hwnd = child;
+    if (child == nullptr) continue;
+    if (spec.kind == ControlKind::TextBox) {
+      ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // 0: as much as the system allows
+      ::SetWindowSubclass(child, EditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    } else if (spec.kind == ControlKind::CommandButton) {
+      ::SetWindowSubclass(child, ButtonProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    }
+  }
+  // The Tab key follows the window order: put the focusable controls in it
+  // by tab index. No two controls overlap, so this changes nothing visible.
+  std::vector<const ControlSpec*> order;
+  for (const ControlSpec& spec : ui::ControlTable())
+    if (spec.tab_index >= 0 && control(spec.id).hwnd != nullptr) order.push_back(&spec);
+  std::sort(order.begin(), order.end(),
+            [](const ControlSpec* a, const ControlSpec* b) { return a->tab_index < b->tab_index; });
+  HWND after = HWND_TOP;
+  for (const ControlSpec* spec : order) {
+    const HWND h = control(spec->id).hwnd;
+    ::SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = h;
+  }
+  ApplyDpi(dpi_);
+}
+
+void Win32Forms::CreateFonts(int dpi) {
+  const LOGFONTW message_font = MessageFont(dpi);
+  window_font_.reset(::CreateFontIndirectW(&message_font));
+  title_font_ = MakeFont(ui::SpecOf(ControlId::Label).font, dpi);
+  small_font_ = MakeFont(ui::SpecOf(ControlId::Label1).font, dpi);
+}
+
+// Places every control and gives it its font at the DPI.
+void Win32Forms::ApplyDpi(int dpi) {
+  for (const ControlSpec& spec : ui::ControlTable()) {
+    const HWND h = control(spec.id).hwnd;
+    if (h == nullptr) continue;
+    ::SetWindowPos(h, nullptr, ui::TwipsToPixels(spec.left, dpi), ui::TwipsToPixels(spec.top, dpi),
+                   ui::TwipsToPixels(spec.width, dpi), ui::TwipsToPixels(spec.height, dpi),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    HFONT font = window_font_.get();
+    if (spec.kind == ControlKind::Label)
+      font = spec.font.centipoints == ui::SpecOf(ControlId::Label).font.centipoints
+                 ? title_font_.get()
+                 : small_font_.get();
+    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+}
+
+void Win32Forms::PlaceWindow(int dpi, const RECT* suggested) {
+  const ui::FormSpec& form = ui::Form1Spec();
+  const RECT frame = FrameFor(ui::TwipsToPixels(form.client_width, dpi),
+                              ui::TwipsToPixels(form.client_height, dpi), kFormStyle,
+                              kFormExStyle, dpi);
+  int x, y;
+  if (suggested != nullptr) {
+    x = suggested->left;
+    y = suggested->top;
+  } else {
+    x = ui::TwipsToPixels(form.screen_left, dpi) + frame.left;
+    y = ui::TwipsToPixels(form.screen_top, dpi) + frame.top;
+  }
+  ::SetWindowPos(hwnd_, nullptr, x, y, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Forms::OnDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  CreateFonts(dpi);
+  ApplyDpi(dpi);
+  PlaceWindow(dpi, &suggested);
+  ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Win32Forms::OnDestroy() {
+  ::KillTimer(hwnd_, kTimerId);
+  // Subclasses go before the controls do.
+  for (const ControlSpec& spec : ui::ControlTable()) {
+    const HWND h = control(spec.id).hwnd;
+    if (h == nullptr) continue;
+    ::RemoveWindowSubclass(h, ButtonProc, kSubclassId);
+    ::RemoveWindowSubclass(h, EditProc, kSubclassId);
+  }
+  ::PostQuitMessage(exit_code_);
+}
+
+void Win32Forms::OnActivate(bool active) {
+  if (!active) {
+    const HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(hwnd_, focus)) saved_focus_ = focus;
+    return;
+  }
+  ::SetFocus(saved_focus_ != nullptr ? saved_focus_ : control(ControlId::Text1).hwnd);
+}
+
+std::optional<ControlId> Win32Forms::IdOf(HWND child) const {
+  for (std::size_t i = 0; i < controls_.size(); ++i)
+    if (controls_[i].hwnd == child && child != nullptr) return static_cast<ControlId>(i);
+  return std::nullopt;
+}
+
+void Win32Forms::OnCommand(int id, int code) {
+  const int index = id - kFirstControlId;
+  if (index < 0 || index >= ui::kControlCount) return;
+  const auto control_id = static_cast<ControlId>(index);
+  const ControlKind kind = ui::SpecOf(control_id).kind;
+  if (kind == ControlKind::CommandButton && code == BN_CLICKED) {
+    Raise(control_id, ui::Event::Click);
+  } else if (kind == ControlKind::TextBox && code == EN_CHANGE && writing_ == 0) {
+    // The runtime raises Change itself for its own writes.
+    Raise(control_id, ui::Event::Change);
+  }
+}
+
+LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, UINT message, WPARAM wparam,
+                                  LPARAM lparam) {
+  ui::Event event;
+  ui::MouseButton which;
+  switch (message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: event = ui::Event::MouseDown; which = ui::MouseButton::Left; break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: event = ui::Event::MouseDown; which = ui::MouseButton::Right; break;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: event = ui::Event::MouseDown; which = ui::MouseButton::Middle; break;
+    case WM_LBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Left; break;
+    case WM_RBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Right; break;
+    case WM_MBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Middle; break;
+    default: return ::DefSubclassProc(button, message, wparam, lparam);
+  }
+  // Before the button's own handling, so that the order is MouseDown,
+  // MouseUp, then the Click that the release produces.
+  const ui::MouseArgs args{which, ShiftState(wparam),
+                           static_cast<float>(GET_X_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_),
+                           static_cast<float>(GET_Y_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_)};
+  Raise(id, event, args);
+  return ::DefSubclassProc(button, message, wparam, lparam);
+}
+
+void Win32Forms::Raise(ControlId id, ui::Event event, const ui::MouseArgs& args) {
+  if (fatal_ || dispatcher_ == nullptr) return;
+  dispatcher_->Raise(id, event, args);
+}
+
+HBRUSH Win32Forms::BrushFor(ui::Colour colour) {
+  if (ui::IsSystemColour(colour)) return ::GetSysColorBrush(ui::SystemColourIndex(colour));
+  const COLORREF rgb = ToColorRef(colour);
+  for (const auto& [key, brush] : brushes_)
+    if (key == rgb) return brush.get();
+  brushes_.emplace_back(rgb, unique_hbrush(::CreateSolidBrush(rgb)));
+  return brushes_.back().second.get();
+}
+
+HBRUSH Win32Forms::OnCtlColor(HDC dc, HWND child) {
+  const std::optional<ControlId> id = IdOf(child);
+  if (!id) return reinterpret_cast<HBRUSH>(::DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC,
+                                                            reinterpret_cast<WPARAM>(dc),
+                                                            reinterpret_cast<LPARAM>(child)));
+  const ControlSpec& spec = ui::SpecOf(*id);
+  const Control& c = control(*id);
+  // A read-only edit asks with WM_CTLCOLORSTATIC: text boxes answer both,
+  // in their own colour or the default text box colours.
+  const bool box = spec.kind == ControlKind::TextBox;
+  const ui::Colour back = c.has_back_colour ? c.back_colour
+                          : box            ? ui::kWindowBackground
+                                           : ui::kButtonFace;
+  const ui::Colour fore = spec.has_fore_colour ? spec.fore_colour
+                          : box                ? ui::kWindowText
+                                               : ui::kButtonText;
+  ::SetTextColor(dc, ToColorRef(fore));
+  ::SetBkColor(dc, ToColorRef(back));
+  return BrushFor(back);
+}
+
+void Win32Forms::OnDrawItem(const DRAWITEMSTRUCT& item) {
+  const std::optional<ControlId> id = IdOf(item.hwndItem);
+  if (!id || item.CtlType != ODT_BUTTON) return;
+  const Control& c = control(*id);
+  RECT rect = item.rcItem;
+  const HDC dc = item.hDC;
+  ::FillRect(dc, &rect, BrushFor(c.back_colour));
+  const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+  ::DrawEdge(dc, &rect, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+
+  wchar_t caption[64];
+  const int length = ::GetWindowTextW(item.hwndItem, caption, static_cast<int>(std::size(caption)));
+  RECT text_rect = rect;
+  if (pressed) ::OffsetRect(&text_rect, 1, 1);
+  const SelectObjectScope font(dc, window_font_.get());
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  ::DrawTextW(dc, caption, length, &text_rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+
+  if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+    RECT focus = rect;
+    ::InflateRect(&focus, -3, -3);
+    ::DrawFocusRect(dc, &focus);
+  }
+}
+
+// --- The operations.
+
+bool Win32Forms::ContentEquals(HWND box, const Text& text) {
+  const int length = ::GetWindowTextLengthW(box);
+  if (static_cast<std::size_t>(length) != text.size()) return false;
+  if (length == 0) return true;
+  Text current;
+  if (!ReadText(*IdOf(box), current).ok) return false;
+  return current == text;
+}
+
+Status Win32Forms::ReadText(ControlId box, Text& out) {
+  const HWND h = control(box).hwnd;
+  ::SetLastError(0);
+  const int length = ::GetWindowTextLengthW(h);
+  if (length == 0 && ::GetLastError() != 0) return LastError();
+  out.assign(static_cast<std::size_t>(length), u'\0');
+  if (length == 0) return Status::Ok();
+  // The string's own terminator slot takes the NUL that GetWindowText adds.
+  const int got = ::GetWindowTextW(h, Wide(out), length + 1);
+  if (got == 0) return LastError();
+  out.resize(static_cast<std::size_t>(got));
+  return Status::Ok();
+}
+
+Status Win32Forms::WriteText(ControlId box, const Text& text) {
+  const HWND h = control(box).hwnd;
+  // Only a box with a Change handler needs to know whether the text changed.
+  const bool raise = dispatcher_ != nullptr && dispatcher_->HasHandler(box, ui::Event::Change);
+  const bool changed = raise && !ContentEquals(h, text);
+  ++writing_;
+  const BOOL ok = ::SetWindowTextW(h, Wide(text));
+  --writing_;
+  if (!ok) return LastError();
+  if (changed) Raise(box, ui::Event::Change);
+  return Status::Ok();
+}
+
+Status Win32Forms::ReadSelStart(ControlId box, std::int32_t& out) {
+  DWORD start = 0;
+  DWORD end = 0;
+  // The pointer form: the return value holds only 16 bits of each offset.
+  ::SendMessageW(control(box).hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+  out = static_cast<std::int32_t>(start);
+  return Status::Ok();
+}
+
+Status Win32Forms::WriteBackColor(ControlId id, ui::Colour colour) {
+  if (ui::IsSystemColour(colour) && ::GetSysColorBrush(ui::SystemColourIndex(colour)) == nullptr)
+    return Status::Fail(static_cast<std::uint32_t>(E_INVALIDARG), "invalid colour");
+  Control& c = control(id);
+  c.back_colour = colour;
+  c.has_back_colour = true;
+  if (!::InvalidateRect(c.hwnd, nullptr, TRUE)) return LastError();
+  return Status::Ok();
+}
+
+Status Win32Forms::WriteLocked(ControlId box, bool locked) {
+  const HWND h = control(box).hwnd;
+  if (!::SendMessageW(h, EM_SETREADONLY, locked ? TRUE : FALSE, 0)) return LastError();
+  ::InvalidateRect(h, nullptr, TRUE);
+  return Status::Ok();
+}
+
+Status Win32Forms::WriteCaption(ControlId label, const Text& caption) {
+  Control& c = control(label);
+  // The timer writes the caption every tick; an unchanged one is not redrawn.
+  if (c.caption == caption) return Status::Ok();
+  if (!::SetWindowTextW(c.hwnd, Wide(caption))) return LastError();
+  c.caption = caption;
+  return Status::Ok();
+}
+
+Status Win32Forms::ReadClipboard() { return Status::Ok(); }
+
+Status Win32Forms::ClipboardClear() {
+  ClipboardSession session;
+  if (!session.Open(hwnd_)) return LastError();
+  if (!::EmptyClipboard()) return LastError();
+  return Status::Ok();
+}
+
+Status Win32Forms::ClipboardSetText(const Text& text) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+  unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, bytes));
+  if (!memory) return LastError();
+  {
+    const GlobalLock lock(memory.get());
+    if (lock.data() == nullptr) return LastError();
+    std::memcpy(lock.data(), text.c_str(), bytes);
+  }
+  ClipboardSession session;
+  if (!session.Open(hwnd_)) return LastError();
+  if (::SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return LastError();
+  memory.release();  // the system owns it now
+  return Status::Ok();
+}
+
+void Win32Forms::ReportFatal(const std::string& message) noexcept {
+  fatal_ = true;
+  exit_code_ = kFatalExitCode;
+  // A message box runs its own message loop: stop the ticks first.
+  if (hwnd_ != nullptr) ::KillTimer(hwnd_, kTimerId);
+  try {
+    const std::wstring text = FromUtf8(message);
+    ::MessageBoxW(hwnd_, text.c_str(), L"Lettrimo", MB_OK | MB_ICONERROR);
+  } catch (...) {
+    ::MessageBoxW(hwnd_, L"Run-time error", L"Lettrimo", MB_OK | MB_ICONERROR);
+  }
+  ::PostQuitMessage(exit_code_);
+}
+
+void Win32Forms::Fatal(const char* where) noexcept {
+  if (fatal_) return;
+  try {
+    ReportFatal(std::string("Run-time error in ") + where);
+  } catch (...) {
+    ReportFatal("Run-time error");
+  }
+}
+
+int RunForm1(HINSTANCE instance, int show_command, Win32Forms::Decorator decorate) {
+  Win32Forms forms(instance, decorate);
+  return forms.Run(show_command);
+}
+
+}  // namespace lettrimo::win32
