@@ -67,13 +67,18 @@ Text BuildSnippet(TextView name, std::int32_t count, TextView message) {
                              kFormat.size() + kSizeof.size() + kArgs.size() +
                              2 * kQuote.size() + kEnd.size() +
                              3 * name.size() + number.size() + message.size();
+  const std::size_t head = length - message.size() - kQuote.size() - kEnd.size();
   Text result;
-  // One allocation of the final length; resize_and_overwrite is not in
-  // libstdc++ 12, so the zero fill is the price of a single allocation.
-  result.resize(length);
+  // One allocation of the final length. Without resize_and_overwrite (C++23)
+  // the string can only be written in place after a zero fill, so that is
+  // done for the head alone; the message, which can be megabytes, is
+  // appended into the reserved room instead of being filled and overwritten.
+  result.reserve(length);
+  result.resize(head);
   Writer(result) << kNew << name << kOpenBracket << number << kCloseBracket
                  << kLineBreak << kFormat << name << kSizeof << name << kArgs
-                 << kQuote << message << kQuote << kEnd;
+                 << kQuote;
+  result.append(message).append(kQuote).append(kEnd);
   return result;
 }
 
