@@ -39,7 +39,7 @@ struct CountDigits {
   }
 };
 
-// Appends into a buffer already sized to the exact result.
+// Writes pieces in place over a string already resized to hold them.
 class Writer {
  public:
   explicit Writer(Text& out) noexcept : out_(out.data()) {}
