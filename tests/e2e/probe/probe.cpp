@@ -1,0 +1,760 @@
+// probe: reads the state of the running Lettrimo window from outside, for the
+// end-to-end tests. Every answer is one line of UTF-8 JSON on stdout:
+// {"ok":true,...} or {"ok":false,"error":"..."}.
+//
+//   probe [--class NAME] COMMAND [ARGS...]   one command, exit code 0 when ok
+//   probe [--class NAME] serve               one command a line from stdin,
+//                                            fields separated by tabs, with
+//                                            \t \n \r \\ escaped
+//
+// Texts are read with WM_GETTEXT, which copies them through the receiver's
+// stack: fine for the small texts of these tests, not for megabytes.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- owners -----------------------------------------------------------------
+
+template <typename Handle, auto Close>
+class Owner {
+ public:
+  Owner() = default;
+  explicit Owner(Handle h) noexcept : h_(h) {}
+  Owner(Owner&& other) noexcept : h_(std::exchange(other.h_, Handle{})) {}
+  Owner& operator=(Owner&& other) noexcept {
+    if (this != &other) {
+      reset();
+      h_ = std::exchange(other.h_, Handle{});
+    }
+    return *this;
+  }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() { reset(); }
+  Handle get() const noexcept { return h_; }
+  Handle release() noexcept { return std::exchange(h_, Handle{}); }
+  explicit operator bool() const noexcept { return h_ != Handle{}; }
+  void reset() noexcept {
+    if (h_ != Handle{}) Close(h_);
+    h_ = Handle{};
+  }
+
+ private:
+  Handle h_{};
+};
+
+void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
+void FreeGlobalMemory(HGLOBAL h) noexcept { ::GlobalFree(h); }
+void DeleteBitmap(HBITMAP h) noexcept { ::DeleteObject(h); }
+void DestroyWindowHandle(HWND h) noexcept { ::DestroyWindow(h); }
+
+using unique_handle = Owner<HANDLE, CloseKernelHandle>;
+using unique_hglobal = Owner<HGLOBAL, FreeGlobalMemory>;
+using unique_hbitmap = Owner<HBITMAP, DeleteBitmap>;
+using unique_hwnd = Owner<HWND, DestroyWindowHandle>;
+
+class ScreenDc {
+ public:
+  ScreenDc() noexcept : dc_(::GetDC(nullptr)) {}
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  ~ScreenDc() {
+    if (dc_) ::ReleaseDC(nullptr, dc_);
+  }
+  HDC get() const noexcept { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+class OpenClipboardScope {
+ public:
+  OpenClipboardScope() = default;
+  OpenClipboardScope(const OpenClipboardScope&) = delete;
+  OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+  ~OpenClipboardScope() {
+    if (open_) ::CloseClipboard();
+  }
+  // The program under test may hold the clipboard for a moment.
+  bool Open(HWND owner, DWORD patience_ms = 2000) noexcept {
+    const ULONGLONG until = ::GetTickCount64() + patience_ms;
+    while (!(open_ = ::OpenClipboard(owner) != FALSE)) {
+      if (::GetTickCount64() >= until) return false;
+      ::Sleep(10);
+    }
+    return true;
+  }
+
+ private:
+  bool open_ = false;
+};
+
+class GlobalLockScope {
+ public:
+  explicit GlobalLockScope(HGLOBAL h) noexcept : h_(h), p_(h ? ::GlobalLock(h) : nullptr) {}
+  GlobalLockScope(const GlobalLockScope&) = delete;
+  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+  ~GlobalLockScope() {
+    if (p_) ::GlobalUnlock(h_);
+  }
+  void* get() const noexcept { return p_; }
+
+ private:
+  HGLOBAL h_;
+  void* p_;
+};
+
+// Resumes a thread that the probe suspended, whatever happens next.
+class SuspendScope {
+ public:
+  explicit SuspendScope(HANDLE thread) noexcept
+      : thread_(thread), suspended_(::SuspendThread(thread) != static_cast<DWORD>(-1)) {}
+  SuspendScope(const SuspendScope&) = delete;
+  SuspendScope& operator=(const SuspendScope&) = delete;
+  ~SuspendScope() {
+    if (suspended_) ::ResumeThread(thread_);
+  }
+  bool ok() const noexcept { return suspended_; }
+
+ private:
+  HANDLE thread_;
+  bool suspended_;
+};
+
+// ---- text and JSON ------------------------------------------------------------
+
+std::string Utf8(std::wstring_view w) {
+  if (w.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
+                                      0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
+}
+
+std::wstring Wide(std::string_view s) {
+  if (s.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+// True when the UTF-16 is well formed, so that UTF-8 shows it exactly.
+bool WellFormed(std::wstring_view w) {
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const wchar_t c = w[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= w.size() || w[i + 1] < 0xDC00 || w[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Hex16(std::wstring_view w) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(w.size() * 4);
+  for (wchar_t c : w) {
+    const auto u = static_cast<unsigned>(c);
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(u >> shift) & 0xF];
+  }
+  return out;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Quote(std::wstring_view w) { return Quote(Utf8(w)); }
+
+// Builds one JSON object; values are already JSON.
+class Object {
+ public:
+  Object& Raw(std::string_view key, std::string_view json) {
+    if (!body_.empty()) body_ += ',';
+    body_ += Quote(key);
+    body_ += ':';
+    body_ += json;
+    return *this;
+  }
+  Object& Str(std::string_view key, std::string_view v) { return Raw(key, Quote(v)); }
+  Object& Str(std::string_view key, std::wstring_view v) { return Raw(key, Quote(v)); }
+  Object& Int(std::string_view key, long long v) { return Raw(key, std::to_string(v)); }
+  Object& Bool(std::string_view key, bool v) { return Raw(key, v ? "true" : "false"); }
+  Object& Null(std::string_view key) { return Raw(key, "null"); }
+  std::string str() const { return "{" + body_ + "}"; }
+
+ private:
+  std::string body_;
+};
+
+std::string Rect(const RECT& r) {
+  return Object()
+      .Int("x", r.left)
+      .Int("y", r.top)
+      .Int("w", r.right - r.left)
+      .Int("h", r.bottom - r.top)
+      .str();
+}
+
+void Emit(const std::string& line) {
+  const std::string out = line + "\n";
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()),
+              &written, nullptr);
+}
+
+// A command's failure: reported as {"ok":false,...}.
+struct ProbeError {
+  std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) { throw ProbeError{std::move(message)}; }
+
+std::string LastErrorText(const char* what) {
+  return std::string(what) + " failed, error " + std::to_string(::GetLastError());
+}
+
+// ---- the window -----------------------------------------------------------------
+
+constexpr UINT kSendTimeoutMs = 5000;
+
+struct Context {
+  std::wstring form_class = L"LettrimoForm";
+};
+
+HWND FindForm(const Context& ctx) { return ::FindWindowW(ctx.form_class.c_str(), nullptr); }
+
+HWND RequireForm(const Context& ctx) {
+  HWND form = FindForm(ctx);
+  if (!form) Fail("no window of class " + Utf8(ctx.form_class));
+  return form;
+}
+
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD_PTR result = 0;
+  // Wine answers 0 with no error for some messages whose result is 0.
+  ::SetLastError(ERROR_SUCCESS);
+  if (!::SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) &&
+      ::GetLastError() != ERROR_SUCCESS) {
+    Fail(LastErrorText("SendMessageTimeout") + " for message " + std::to_string(msg));
+  }
+  return static_cast<LRESULT>(result);
+}
+
+std::wstring TextOf(HWND hwnd) {
+  const auto length = static_cast<std::size_t>(Send(hwnd, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(length + 1, L'\0');
+  const auto copied = static_cast<std::size_t>(
+      Send(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
+  text.resize(copied < length ? copied : length);
+  return text;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[256] = {};
+  const int n = ::GetClassNameW(hwnd, name, 256);
+  return std::wstring(name, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+RECT RectInClient(HWND form, HWND child) {
+  RECT r{};
+  ::GetWindowRect(child, &r);
+  ::MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+HWND RequireControl(HWND form, int id) {
+  HWND child = ::GetDlgItem(form, id);
+  if (!child) Fail("no control with id " + std::to_string(id));
+  return child;
+}
+
+std::string Hex32(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(v));
+  return Quote(std::string_view(buf));
+}
+
+std::string ControlJson(HWND form, HWND child) {
+  const auto style = static_cast<std::uint32_t>(::GetWindowLongW(child, GWL_STYLE));
+  const auto exstyle = static_cast<std::uint32_t>(::GetWindowLongW(child, GWL_EXSTYLE));
+  const std::wstring cls = ClassOf(child);
+  Object o;
+  o.Int("id", ::GetDlgCtrlID(child))
+      .Str("class", cls)
+      .Str("text", TextOf(child))
+      .Raw("rect", Rect(RectInClient(form, child)))
+      .Int("style", style)
+      .Raw("style_hex", Hex32(style))
+      .Int("exstyle", exstyle)
+      .Bool("visible", ::IsWindowVisible(child) != FALSE)
+      .Bool("enabled", ::IsWindowEnabled(child) != FALSE);
+  if (::lstrcmpiW(cls.c_str(), L"Edit") == 0) {
+    o.Bool("readonly", (style & ES_READONLY) != 0).Bool("multiline", (style & ES_MULTILINE) != 0);
+    o.Int("limit", static_cast<long long>(static_cast<std::uint32_t>(Send(child, EM_GETLIMITTEXT, 0, 0))));
+  }
+  return o.str();
+}
+
+int DpiOf(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  if (HMODULE user32 = ::GetModuleHandleW(L"user32.dll")) {
+    if (auto fn = reinterpret_cast<GetDpiForWindowFn>(
+            reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForWindow")))) {
+      if (const UINT dpi = fn(hwnd)) return static_cast<int>(dpi);
+    }
+  }
+  ScreenDc dc;
+  return ::GetDeviceCaps(dc.get(), LOGPIXELSX);
+}
+
+std::string WindowJson(HWND form) {
+  RECT client{}, window{};
+  ::GetClientRect(form, &client);
+  ::GetWindowRect(form, &window);
+  POINT origin{0, 0};
+  ::ClientToScreen(form, &origin);
+  DWORD pid = 0;
+  const DWORD tid = ::GetWindowThreadProcessId(form, &pid);
+  const auto style = static_cast<std::uint32_t>(::GetWindowLongW(form, GWL_STYLE));
+  const auto exstyle = static_cast<std::uint32_t>(::GetWindowLongW(form, GWL_EXSTYLE));
+  return Object()
+      .Bool("ok", true)
+      .Str("caption", TextOf(form))
+      .Str("class", ClassOf(form))
+      .Int("client_w", client.right)
+      .Int("client_h", client.bottom)
+      .Int("client_x", origin.x)
+      .Int("client_y", origin.y)
+      .Raw("window_rect", Rect(window))
+      .Int("pid", pid)
+      .Int("tid", tid)
+      .Int("style", style)
+      .Raw("style_hex", Hex32(style))
+      .Int("exstyle", exstyle)
+      .Int("dpi", DpiOf(form))
+      .Bool("visible", ::IsWindowVisible(form) != FALSE)
+      .Bool("foreground", ::GetForegroundWindow() == form)
+      .Bool("menu", ::GetMenu(form) != nullptr)
+      .Bool("icon_big", Send(form, WM_GETICON, ICON_BIG, 0) != 0)
+      .Bool("icon_small", Send(form, WM_GETICON, ICON_SMALL, 0) != 0)
+      .str();
+}
+
+// ---- commands -----------------------------------------------------------------
+
+using Args = std::vector<std::wstring>;
+
+int IntArg(const Args& args, std::size_t i, const char* name) {
+  if (i >= args.size()) Fail(std::string("missing argument: ") + name);
+  wchar_t* end = nullptr;
+  const long v = std::wcstol(args[i].c_str(), &end, 10);
+  if (end == args[i].c_str() || *end != L'\0') Fail(std::string("not a number: ") + name);
+  return static_cast<int>(v);
+}
+
+std::string CmdWindow(const Context& ctx, const Args&) { return WindowJson(RequireForm(ctx)); }
+
+std::string CmdControls(const Context& ctx, const Args&) {
+  HWND form = RequireForm(ctx);
+  std::string list = "[";
+  for (HWND child = ::GetWindow(form, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (list.size() > 1) list += ',';
+    list += ControlJson(form, child);
+  }
+  list += ']';
+  return Object().Bool("ok", true).Raw("controls", list).str();
+}
+
+std::string CmdFocus(const Context& ctx, const Args&) {
+  HWND form = RequireForm(ctx);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info)) {
+    Fail(LastErrorText("GetGUIThreadInfo"));
+  }
+  Object o;
+  o.Bool("ok", true);
+  if (info.hwndFocus && ::GetParent(info.hwndFocus) == form) {
+    o.Int("id", ::GetDlgCtrlID(info.hwndFocus)).Str("class", ClassOf(info.hwndFocus));
+  } else {
+    o.Null("id").Bool("form", info.hwndFocus == form);
+  }
+  o.Bool("active", info.hwndActive == form).Bool("caret", info.hwndCaret != nullptr);
+  return o.str();
+}
+
+std::string CmdText(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  return Object().Bool("ok", true).Str("text", TextOf(child)).str();
+}
+
+std::string CmdSel(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  DWORD start = 0, end = 0;
+  // The pointers carry the full 32-bit offsets; the packed result stops at 65535.
+  const LRESULT packed =
+      Send(child, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return Object()
+      .Bool("ok", true)
+      .Int("start", start)
+      .Int("end", end)
+      .Int("packed_start", LOWORD(packed))
+      .Int("packed_end", HIWORD(packed))
+      .str();
+}
+
+std::wstring FormatName(UINT format) {
+  static const std::pair<UINT, const wchar_t*> standard[] = {
+      {CF_TEXT, L"CF_TEXT"},           {CF_BITMAP, L"CF_BITMAP"},
+      {CF_METAFILEPICT, L"CF_METAFILEPICT"}, {CF_OEMTEXT, L"CF_OEMTEXT"},
+      {CF_DIB, L"CF_DIB"},             {CF_PALETTE, L"CF_PALETTE"},
+      {CF_UNICODETEXT, L"CF_UNICODETEXT"}, {CF_ENHMETAFILE, L"CF_ENHMETAFILE"},
+      {CF_HDROP, L"CF_HDROP"},         {CF_LOCALE, L"CF_LOCALE"},
+      {CF_DIBV5, L"CF_DIBV5"},
+  };
+  for (const auto& [id, name] : standard) {
+    if (id == format) return name;
+  }
+  wchar_t name[256] = {};
+  const int n = ::GetClipboardFormatNameW(format, name, 256);
+  return n > 0 ? std::wstring(name, static_cast<std::size_t>(n)) : L"#" + std::to_wstring(format);
+}
+
+std::string CmdClipboard(const Context&, const Args&) {
+  OpenClipboardScope clip;
+  if (!clip.Open(nullptr)) Fail(LastErrorText("OpenClipboard"));
+  std::string formats = "[";
+  for (UINT f = ::EnumClipboardFormats(0); f; f = ::EnumClipboardFormats(f)) {
+    if (formats.size() > 1) formats += ',';
+    formats += Object().Int("id", f).Str("name", FormatName(f)).str();
+  }
+  formats += ']';
+  Object o;
+  o.Bool("ok", true)
+      .Raw("formats", formats)
+      .Int("sequence", ::GetClipboardSequenceNumber());
+  DWORD owner_pid = 0;
+  if (HWND owner = ::GetClipboardOwner()) ::GetWindowThreadProcessId(owner, &owner_pid);
+  o.Int("owner_pid", owner_pid);
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    GlobalLockScope lock(data);
+    if (!lock.get()) Fail(LastErrorText("GlobalLock"));
+    const auto* p = static_cast<const wchar_t*>(lock.get());
+    const std::size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
+    std::size_t n = 0;
+    while (n < capacity && p[n] != L'\0') ++n;
+    const std::wstring_view text(p, n);
+    if (WellFormed(text)) {
+      o.Str("text", text);
+    } else {
+      o.Null("text").Raw("text_hex", Quote(Hex16(text)));
+    }
+  } else {
+    o.Null("text");
+  }
+  return o.str();
+}
+
+// A window of our own to own the clipboard: SetClipboardData needs an owner.
+unique_hwnd MessageWindow() {
+  unique_hwnd w(::CreateWindowExW(0, L"STATIC", L"probe", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr));
+  if (!w) Fail(LastErrorText("CreateWindowEx"));
+  return w;
+}
+
+std::string CmdSetClipboardBitmap(const Context&, const Args&) {
+  unique_hwnd owner = MessageWindow();
+  OpenClipboardScope clip;
+  if (!clip.Open(owner.get())) Fail(LastErrorText("OpenClipboard"));
+  if (!::EmptyClipboard()) Fail(LastErrorText("EmptyClipboard"));
+  // 8x8 monochrome checkerboard: any bitmap will do.
+  static const WORD bits[8] = {0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00};
+  unique_hbitmap bitmap(::CreateBitmap(8, 8, 1, 1, bits));
+  if (!bitmap) Fail(LastErrorText("CreateBitmap"));
+  if (!::SetClipboardData(CF_BITMAP, bitmap.get())) Fail(LastErrorText("SetClipboardData"));
+  bitmap.release();  // the clipboard owns it now
+  return Object().Bool("ok", true).Int("sequence", ::GetClipboardSequenceNumber()).str();
+}
+
+std::string CmdSetClipboardText(const Context&, const Args& args) {
+  if (args.size() < 2) Fail("missing argument: TEXT");
+  const std::wstring& text = args[1];
+  unique_hwnd owner = MessageWindow();
+  OpenClipboardScope clip;
+  if (!clip.Open(owner.get())) Fail(LastErrorText("OpenClipboard"));
+  if (!::EmptyClipboard()) Fail(LastErrorText("EmptyClipboard"));
+  unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
+  if (!memory) Fail(LastErrorText("GlobalAlloc"));
+  {
+    GlobalLockScope lock(memory.get());
+    if (!lock.get()) Fail(LastErrorText("GlobalLock"));
+    auto* p = static_cast<wchar_t*>(lock.get());
+    text.copy(p, text.size());
+    p[text.size()] = L'\0';
+  }
+  if (!::SetClipboardData(CF_UNICODETEXT, memory.get())) Fail(LastErrorText("SetClipboardData"));
+  memory.release();
+  return Object().Bool("ok", true).Int("sequence", ::GetClipboardSequenceNumber()).str();
+}
+
+std::string CmdHoldClipboard(const Context&, const Args& args) {
+  const int ms = IntArg(args, 1, "MS");
+  OpenClipboardScope clip;
+  if (!clip.Open(nullptr)) Fail(LastErrorText("OpenClipboard"));
+  // Tell the caller the clipboard is held before sleeping on it.
+  Emit(Object().Bool("held", true).str());
+  ::Sleep(static_cast<DWORD>(ms));
+  return Object().Bool("ok", true).Int("held_ms", ms).str();
+}
+
+std::string CmdPixel(const Context&, const Args& args) {
+  const int x = IntArg(args, 1, "X");
+  const int y = IntArg(args, 2, "Y");
+  ScreenDc dc;
+  const COLORREF c = ::GetPixel(dc.get(), x, y);
+  if (c == CLR_INVALID) Fail("GetPixel gave CLR_INVALID");
+  return Object()
+      .Bool("ok", true)
+      .Int("r", GetRValue(c))
+      .Int("g", GetGValue(c))
+      .Int("b", GetBValue(c))
+      .str();
+}
+
+std::string CmdClose(const Context& ctx, const Args&) {
+  HWND form = RequireForm(ctx);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(form, &pid);
+  if (!::PostMessageW(form, WM_CLOSE, 0, 0)) Fail(LastErrorText("PostMessage"));
+  return Object().Bool("ok", true).Int("pid", pid).str();
+}
+
+// Every visible top-level window, to catch prompts and error reports.
+std::string CmdWindows(const Context&, const Args&) {
+  std::string list = "[";
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, nullptr, nullptr); w;
+       w = ::FindWindowExW(nullptr, w, nullptr, nullptr)) {
+    if (!::IsWindowVisible(w)) continue;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(w, &pid);
+    wchar_t caption[512] = {};
+    ::InternalGetWindowText(w, caption, 512);
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    if (list.size() > 1) list += ',';
+    list += Object()
+                .Str("class", ClassOf(w))
+                .Str("caption", std::wstring_view(caption))
+                .Int("pid", pid)
+                .Raw("rect", Rect(r))
+                .str();
+  }
+  list += ']';
+  return Object().Bool("ok", true).Raw("windows", list).str();
+}
+
+std::string CmdWaitWindow(const Context& ctx, const Args& args) {
+  const int ms = IntArg(args, 1, "MS");
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (;;) {
+    if (HWND form = FindForm(ctx); form && ::IsWindowVisible(form)) return WindowJson(form);
+    if (::GetTickCount64() >= until) Fail("no visible window within " + std::to_string(ms) + " ms");
+    ::Sleep(5);
+  }
+}
+
+// Steps the GUI thread of form until the form is shown and has the control
+// id, then answers with the control's text; nullopt when the form goes away.
+std::optional<std::string> StepUntilShown(HWND form, int id, ULONGLONG until) {
+  unique_handle thread(::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
+                                    ::GetWindowThreadProcessId(form, nullptr)));
+  if (!thread) Fail(LastErrorText("OpenThread"));
+  for (int steps = 1;; ++steps) {
+    {
+      SuspendScope stop(thread.get());
+      if (!stop.ok()) Fail(LastErrorText("SuspendThread"));
+      // Returns only once the thread has really stopped.
+      CONTEXT context{};
+      context.ContextFlags = CONTEXT_CONTROL;
+      ::GetThreadContext(thread.get(), &context);
+      if (!::IsWindow(form)) return std::nullopt;
+      HWND child = ::GetDlgItem(form, id);
+      if (child && ::IsWindowVisible(form)) {
+        wchar_t text[512] = {};
+        ::InternalGetWindowText(child, text, 512);
+        return Object()
+            .Bool("ok", true)
+            .Str("text", std::wstring_view(text))
+            .Int("steps", steps)
+            .str();
+      }
+    }
+    if (::GetTickCount64() >= until) Fail("the window was not shown in time");
+    ::SwitchToThread();
+  }
+}
+
+// Catches the text of a control at the moment the window is first shown,
+// before the program's message loop can run a single timer tick: the probe
+// steps the GUI thread, suspending it between steps, and reads the stored
+// window text (InternalGetWindowText sends no message) while it is stopped.
+std::string CmdCatchStartup(const Context& ctx, const Args& args) {
+  const int id = IntArg(args, 1, "ID");
+  const int ms = IntArg(args, 2, "MS");
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (;;) {
+    HWND form = nullptr;
+    while (!(form = FindForm(ctx))) {
+      if (::GetTickCount64() >= until) Fail("no window within " + std::to_string(ms) + " ms");
+      ::SwitchToThread();
+    }
+    if (auto reply = StepUntilShown(form, id, until)) return *reply;
+    // That window went away (an earlier instance closing): wait for the next.
+  }
+}
+
+using Handler = std::string (*)(const Context&, const Args&);
+
+struct Command {
+  std::wstring_view name;
+  Handler run;
+};
+
+const Command kCommands[] = {
+    {L"window", CmdWindow},
+    {L"controls", CmdControls},
+    {L"focus", CmdFocus},
+    {L"text", CmdText},
+    {L"sel", CmdSel},
+    {L"clipboard", CmdClipboard},
+    {L"set-clipboard-bitmap", CmdSetClipboardBitmap},
+    {L"set-clipboard-text", CmdSetClipboardText},
+    {L"hold-clipboard", CmdHoldClipboard},
+    {L"pixel", CmdPixel},
+    {L"close", CmdClose},
+    {L"windows", CmdWindows},
+    {L"wait-window", CmdWaitWindow},
+    {L"catch-startup", CmdCatchStartup},
+};
+
+// Runs one command; false when it failed.
+bool RunOne(const Context& ctx, const Args& args) {
+  std::string reply;
+  bool ok = false;
+  try {
+    if (args.empty()) Fail("no command");
+    const Command* found = nullptr;
+    for (const auto& c : kCommands) {
+      if (c.name == args[0]) found = &c;
+    }
+    if (!found) Fail("unknown command: " + Utf8(args[0]));
+    reply = found->run(ctx, args);
+    ok = true;
+  } catch (const ProbeError& e) {
+    reply = Object().Bool("ok", false).Str("error", e.message).str();
+  } catch (const std::exception& e) {
+    reply = Object().Bool("ok", false).Str("error", e.what()).str();
+  }
+  Emit(reply);
+  return ok;
+}
+
+Args SplitServeLine(std::string_view line) {
+  Args fields;
+  std::string field;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      fields.push_back(Wide(field));
+      field.clear();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      const char e = line[++i];
+      field += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    } else {
+      field += c;
+    }
+  }
+  fields.push_back(Wide(field));
+  return fields;
+}
+
+int Serve(const Context& ctx) {
+  HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  std::string pending;
+  char buf[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(in, buf, sizeof buf, &got, nullptr) || got == 0) return 0;
+    pending.append(buf, got);
+    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      RunOne(ctx, SplitServeLine(line));
+    }
+  }
+}
+
+int Main() {
+  int argc = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  if (!argv) return 2;
+  Args args(argv + 1, argv + argc);
+  ::LocalFree(argv);
+  Context ctx;
+  if (args.size() >= 2 && args[0] == L"--class") {
+    ctx.form_class = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (!args.empty() && args[0] == L"serve") return Serve(ctx);
+  return RunOne(ctx, args) ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return Main();
+  } catch (...) {
+    Emit(R"({"ok":false,"error":"unexpected failure"})");
+    return 2;
+  }
+}
