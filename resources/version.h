@@ -6,3 +6,7 @@
 #define LETTRIMO_PRODUCT_NAME "Lettrimo"
 #define LETTRIMO_INTERNAL_NAME "Lettrimo"
 #define LETTRIMO_ORIGINAL_FILENAME "Lettrimo.exe"
+// Spanish (Spain), UTF-16: the record's one translation and its string table.
+#define LETTRIMO_LANGUAGE 0x0C0A
+#define LETTRIMO_CODEPAGE 0x04B0
+#define LETTRIMO_STRING_TABLE "0C0A04B0"

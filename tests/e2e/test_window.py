@@ -57,8 +57,8 @@ class Window(harness.LettrimoTestCase):
 
     def form_face(self):
         """The system's button-face colour, read off the form's background."""
-        x, y, w, h = harness.client_rect(self.window())
-        return self.pixel(x + 3, y + 3)
+        w = self.window()
+        return self.pixel(w["client_x"] + 3, w["client_y"] + 3)
 
     def wait_colour(self, point, colour, what):
         self.wait_until(lambda: self.colour_at(point) == colour, 3, what)
