@@ -93,16 +93,23 @@ const Colour kLetterTop{255, 34, 26};
 const Colour kLetterBottom{136, 0, 0};
 const Colour kLetterShadow{70, 92, 128};
 
+// The letter's box and strokes, in pixels. Tuned per size so that the
+// crossbar and the serifs land on whole pixels; at 16 x 16 the letter is a
+// bitmap instead (kSmallLetter) and only its box counts.
+struct Glyph {
+  double x, y, w, h;
+  double thin, thick, apex, bar_top, bar_height, serif_height, serif_reach;
+  double shadow_offset;
+};
+
 // Where everything sits in an image of one size, in pixels.
 struct Layout {
   int size;
   // The sheet, its folded corner and its shadow.
   double left, right, top, bottom, fold;
   double shadow_offset, shadow_blur, shadow_alpha;
-  // The letter's box and strokes.
-  double lx, ly, lw, lh;
-  double thin, thick, apex, bar_top, bar_height, serif_height, serif_reach;
-  double letter_shadow_offset, letter_shadow_alpha;
+  Glyph glyph;
+  double letter_shadow_alpha;
 };
 
 Layout LayoutFor(int n) {
@@ -117,27 +124,9 @@ Layout LayoutFor(int n) {
   l.shadow_offset = n / 24.0;
   l.shadow_blur = n / 20.0;
   l.shadow_alpha = 0.6;
-  // The letter's box and stroke widths are set per size on whole pixels, so
-  // that its horizontal features stay sharp at the small sizes.
-  struct Glyph {
-    double lx, ly, lw, lh, thin, thick, apex, bar_top, bar_height, serif_height,
-        serif_reach, shadow;
-  };
-  const Glyph g = n == 16   ? Glyph{3, 5, 9, 8, 0, 0, 0, 0, 0, 0, 0, 1}
-                  : n == 32 ? Glyph{7, 9, 18, 15, 1.3, 3.2, 1.8, 9, 1.2, 1.3, 3.4, 1}
-                            : Glyph{10, 14, 27, 23, 1.9, 4.6, 2.4, 14, 1.8, 1.9, 5, 1.5};
-  l.lx = g.lx;
-  l.ly = g.ly;
-  l.lw = g.lw;
-  l.lh = g.lh;
-  l.thin = g.thin;
-  l.thick = g.thick;
-  l.apex = g.apex;
-  l.bar_top = g.bar_top;
-  l.bar_height = g.bar_height;
-  l.serif_height = g.serif_height;
-  l.serif_reach = g.serif_reach;
-  l.letter_shadow_offset = g.shadow;
+  l.glyph = n == 16   ? Glyph{3, 5, 9, 8, 0, 0, 0, 0, 0, 0, 0, 1}
+            : n == 32 ? Glyph{7, 9, 18, 15, 1.3, 3.2, 1.8, 9, 1.2, 1.3, 3.4, 1}
+                      : Glyph{10, 14, 27, 23, 1.9, 4.6, 2.4, 14, 1.8, 1.9, 5, 1.5};
   l.letter_shadow_alpha = 0.38;
   return l;
 }
@@ -169,9 +158,10 @@ constexpr std::array<const char*, 8> kSmallLetter{
 
 // The capital A as convex pieces: a thin left stroke, a thick right stroke,
 // a crossbar below the middle and a serif at each foot.
-std::vector<Polygon> Letter(const Layout& l) {
-  const double x0 = l.lx, y0 = l.ly, w = l.lw, h = l.lh;
-  if (l.size == 16) {
+std::vector<Polygon> Letter(const Layout& layout) {
+  const Glyph& l = layout.glyph;
+  const double x0 = l.x, y0 = l.y, w = l.w, h = l.h;
+  if (layout.size == 16) {
     std::vector<Polygon> pixels;
     for (std::size_t row = 0; row < kSmallLetter.size(); ++row)
       for (std::size_t col = 0; kSmallLetter[row][col]; ++col)
@@ -252,7 +242,8 @@ Rgba ShadePoint(const Layout& l, const Polygon& sheet, const Polygon& flap,
   if (-SignedDistance(sheet, p) < 1) Over(out, kOutline, 1);
   if (InsideAny(letter_shadow, p)) Over(out, kLetterShadow, l.letter_shadow_alpha);
   if (InsideAny(letter, p)) {
-    double u = 0.35 * (p.x - l.lx) / l.lw + 0.65 * (p.y - l.ly) / l.lh;
+    const Glyph& g = l.glyph;
+    double u = 0.35 * (p.x - g.x) / g.w + 0.65 * (p.y - g.y) / g.h;
     Over(out, Mix(kLetterTop, kLetterBottom, SmoothStep(u)), 1);
   }
   return out;
@@ -266,7 +257,7 @@ std::vector<Rgba> Shade(const Layout& l) {
   const std::vector<Polygon> letter = Letter(l);
   std::vector<Polygon> letter_shadow;
   for (const Polygon& part : letter)
-    letter_shadow.push_back(Shifted(part, l.letter_shadow_offset, l.letter_shadow_offset));
+    letter_shadow.push_back(Shifted(part, l.glyph.shadow_offset, l.glyph.shadow_offset));
   const Polygon shadow = Shifted(sheet, l.shadow_offset, l.shadow_offset);
   std::vector<Rgba> px(static_cast<std::size_t>(l.size * l.size));
   for (int y = 0; y < l.size; ++y) {
