@@ -125,7 +125,7 @@ Layout LayoutFor(int n) {
   l.shadow_blur = n / 20.0;
   l.shadow_alpha = 0.6;
   l.glyph = n == 16   ? Glyph{3, 5, 9, 8, 0, 0, 0, 0, 0, 0, 0, 1}
-            : n == 32 ? Glyph{7, 9, 18, 15, 1.3, 3.2, 1.8, 9, 1.2, 1.3, 3.4, 1}
+            : n == 32 ? Glyph{7, 9, 18, 15, 1.6, 3.2, 1.8, 9, 1.2, 1.3, 3.4, 1}
                       : Glyph{10, 14, 27, 23, 1.9, 4.6, 2.4, 14, 1.8, 1.9, 5, 1.5};
   l.letter_shadow_alpha = 0.38;
   return l;
@@ -312,12 +312,15 @@ double Coverage(const Polygon& part, int x, int y) {
 }
 
 // The letter on whole pixels: each piece takes the pixels it mostly covers,
-// and a row it crosses thinly still gets its best pixel, so that thin
-// strokes stay unbroken.
+// and a row that a slanted stroke crosses thinly still gets its best pixel,
+// so that the thin stroke stays unbroken.
 std::vector<bool> FlatLetter(const Layout& l) {
   const int n = l.size;
   std::vector<bool> on(std::size_t(n * n), false);
   for (const Polygon& part : Letter(l)) {
+    auto [lo, hi] = std::minmax_element(part.begin(), part.end(),
+                                        [](Point a, Point b) { return a.y < b.y; });
+    const bool slanted = hi->y - lo->y > 2;
     for (int y = 0; y < n; ++y) {
       int best = -1;
       double best_cover = 0.2;
@@ -333,7 +336,7 @@ std::vector<bool> FlatLetter(const Layout& l) {
           best_cover = c;
         }
       }
-      if (!any && best >= 0) on[std::size_t(y * n + best)] = true;
+      if (slanted && !any && best >= 0) on[std::size_t(y * n + best)] = true;
     }
   }
   return on;
