@@ -9,7 +9,7 @@ tile=288  # a whole multiple of 16, 32 and 48
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 i=0
-for spec in "32x32 4-bit" "16x16 4-bit" "48x48 8-bit" "32x32 8-bit" "16x16 8-bit" \
+for label in "32x32 4-bit" "16x16 4-bit" "48x48 8-bit" "32x32 8-bit" "16x16 8-bit" \
             "48x48 32-bit" "32x32 32-bit" "16x16 32-bit"; do
   for ground in checker dark; do
     if [ "$ground" = checker ]; then
@@ -28,7 +28,7 @@ for spec in "32x32 4-bit" "16x16 4-bit" "48x48 8-bit" "32x32 8-bit" "16x16 8-bit
   montage "$tmp/checker-$i.png" "$tmp/dark-$i.png" "$tmp/one-white-$i.png" "$tmp/one-dark-$i.png" \
     -tile 2x -geometry +2+2 -background '#888888' "$tmp/pair-$i.png"
   convert "$tmp/pair-$i.png" -background '#888888' -fill black -gravity north \
-    -splice 0x18 -font DejaVu-Sans -pointsize 14 -annotate +0+2 "$spec" "$tmp/cell-$i.png"
+    -splice 0x18 -font DejaVu-Sans -pointsize 14 -annotate +0+2 "$label" "$tmp/cell-$i.png"
   i=$((i + 1))
 done
 montage "$tmp"/cell-[0-7].png -tile 4x -geometry +6+6 -background '#888888' "$out"
