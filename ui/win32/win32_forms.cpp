@@ -225,15 +225,6 @@ int Win32Forms::Run(int show_command) {
 
   dispatcher_ = std::make_unique<ui::Dispatcher>(handlers_runtime_);
 
-  const int cx = ::GetSystemMetrics(SM_CXICON);
-  const int cy = ::GetSystemMetrics(SM_CYICON);
-  big_icon_.reset(static_cast<HICON>(
-      ::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
-  small_icon_.reset(static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                    ::GetSystemMetrics(SM_CXSMICON),
-                                                    ::GetSystemMetrics(SM_CYSMICON),
-                                                    LR_DEFAULTCOLOR)));
-
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = FormProc;
@@ -241,8 +232,6 @@ int Win32Forms::Run(int show_command) {
   wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kFormClass;
-  wc.hIcon = big_icon_.get();
-  wc.hIconSm = small_icon_.get();
   if (::RegisterClassExW(&wc) == 0) {
     ::MessageBoxW(nullptr, L"The window class could not be registered.", L"Lettrimo",
                   MB_OK | MB_ICONERROR);
@@ -385,6 +374,7 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void Win32Forms::OnCreate() {
   dpi_ = WindowDpi(hwnd_);
+  LoadIcons(dpi_);
   CreateFonts(dpi_);
   CreateControls();
   if (dpi_ != SystemDpi()) PlaceWindow(dpi_, nullptr);
@@ -425,6 +415,29 @@ void Win32Forms::CreateControls() {
     after = h;
   }
   ApplyDpi(dpi_);
+}
+
+// The program icon (group 1) at the sizes the system wants for this DPI;
+// the window keeps no icon of its own when the group is missing.
+void Win32Forms::LoadIcons(int dpi) {
+  using MetricsForDpiFn = int(WINAPI*)(int, UINT);
+  static const auto metric =
+      SystemFunction<MetricsForDpiFn>(L"user32.dll", "GetSystemMetricsForDpi");
+  const auto size = [&](int index) {
+    return metric != nullptr ? metric(index, static_cast<UINT>(dpi))
+                             : ::MulDiv(::GetSystemMetrics(index), dpi, SystemDpi());
+  };
+  const auto load = [&](int cx, int cy) {
+    return unique_hicon(static_cast<HICON>(
+        ::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
+  };
+  unique_hicon big = load(size(SM_CXICON), size(SM_CYICON));
+  unique_hicon small = load(size(SM_CXSMICON), size(SM_CYSMICON));
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  // The window no longer holds the old ones: only now may they go.
+  big_icon_ = std::move(big);
+  small_icon_ = std::move(small);
 }
 
 void Win32Forms::CreateFonts(int dpi) {
@@ -470,6 +483,7 @@ void Win32Forms::PlaceWindow(int dpi, const RECT* suggested) {
 
 void Win32Forms::OnDpiChanged(int dpi, const RECT& suggested) {
   dpi_ = dpi;
+  LoadIcons(dpi);
   CreateFonts(dpi);
   ApplyDpi(dpi);
   PlaceWindow(dpi, &suggested);

@@ -72,6 +72,7 @@ class Win32Forms final : public ui::FormsRuntime {
   void ApplyDpi(int dpi);
   void PlaceWindow(int dpi, const RECT* suggested);
   void CreateFonts(int dpi);
+  void LoadIcons(int dpi);
   void Raise(ui::ControlId id, ui::Event event, const ui::MouseArgs& args = {});
   void Fatal(const char* what) noexcept;
   HBRUSH BrushFor(ui::Colour colour);
