@@ -272,14 +272,16 @@ class Session:
     def probe_raw(self, *args, timeout=30.0):
         return self.probe.request(*args, timeout=timeout)
 
-    def launch(self, exe=None, args=(), before_window=None, log=None):
+    def launch(self, exe=None, args=(), before_window=None, log=None, env_extra=None):
         """Starts the program and waits for its window.
 
         before_window, if given, runs after the process starts and before the
-        window is waited for (to catch what happens at start-up)."""
+        window is waited for (to catch what happens at start-up). env_extra
+        adds to or overrides the environment of this instance alone."""
         exe = Path(exe or _env_path("LETTRIMO_EXE"))
         out = open(log, "wb") if log else subprocess.DEVNULL
-        proc = subprocess.Popen(["wine", str(exe), *args], env=self.env, stdout=out,
+        env = dict(self.env, **env_extra) if env_extra else self.env
+        proc = subprocess.Popen(["wine", str(exe), *args], env=env, stdout=out,
                                 stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         if log:
             out.close()
@@ -315,6 +317,32 @@ def _env_path(name):
     if not value:
         raise HarnessError(f"{name} is not set (CTest sets it; see tests/e2e/harness.py)")
     return value
+
+
+GENERATED_ALPHABET = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+
+
+def generated_text(n, line):
+    """The text of the probe's set-clipboard-generated N LINE: lines of LINE
+    code units ending in CR LF, letters and digits shifting line by line."""
+    body = line - 2
+    a = GENERATED_ALPHABET
+    doubled = a * (2 + body // len(a) + 1)
+    lines = (doubled[k % len(a):k % len(a) + body] + "\r\n" for k in range(n // line + 1))
+    return "".join(lines)[:n]
+
+
+def utf16_digest(text):
+    """(length in UTF-16 code units, CRC-32 of the UTF-16LE bytes): what the
+    probe's clipboard-digest gives for the same text."""
+    import zlib
+    data = text.encode("utf-16-le", "surrogatepass")
+    return len(data) // 2, zlib.crc32(data)
+
+
+def hex16(text):
+    """Hex UTF-16 code units, as the probe's text-hex and set-clipboard-hex."""
+    return text.encode("utf-16-be", "surrogatepass").hex()
 
 
 def window_rect(window):

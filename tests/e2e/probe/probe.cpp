@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -650,6 +651,299 @@ std::string CmdCatchStartup(const Context& ctx, const Args& args) {
   }
 }
 
+// ---- reliability tests: message boxes, big and raw texts, answering ----------
+
+// Every visible top-level window, or those of one process (PID > 0), with its
+// child windows. Texts are the stored window texts (InternalGetWindowText
+// sends no message), so a process blocked in a message box answers too.
+std::string CmdWindowTree(const Context&, const Args& args) {
+  const DWORD only_pid = args.size() > 1 ? static_cast<DWORD>(IntArg(args, 1, "PID")) : 0;
+  std::string list = "[";
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, nullptr, nullptr); w;
+       w = ::FindWindowExW(nullptr, w, nullptr, nullptr)) {
+    if (!::IsWindowVisible(w)) continue;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(w, &pid);
+    if (only_pid != 0 && pid != only_pid) continue;
+    std::string children = "[";
+    for (HWND c = ::GetWindow(w, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      wchar_t text[2048] = {};
+      ::InternalGetWindowText(c, text, 2048);
+      RECT r{};
+      ::GetWindowRect(c, &r);
+      if (children.size() > 1) children += ',';
+      children += Object()
+                      .Str("class", ClassOf(c))
+                      .Int("id", ::GetDlgCtrlID(c))
+                      .Str("text", std::wstring_view(text))
+                      .Bool("visible", ::IsWindowVisible(c) != FALSE)
+                      .Raw("rect", Rect(r))
+                      .str();
+    }
+    children += ']';
+    wchar_t caption[512] = {};
+    ::InternalGetWindowText(w, caption, 512);
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    HWND owner = ::GetWindow(w, GW_OWNER);
+    if (list.size() > 1) list += ',';
+    list += Object()
+                .Str("class", ClassOf(w))
+                .Str("caption", std::wstring_view(caption))
+                .Int("pid", pid)
+                .Bool("enabled", ::IsWindowEnabled(w) != FALSE)
+                .Str("owner_class", owner ? ClassOf(owner) : std::wstring())
+                .Raw("rect", Rect(r))
+                .Raw("children", children)
+                .str();
+  }
+  list += ']';
+  return Object().Bool("ok", true).Raw("windows", list).str();
+}
+
+// The test text that set-clipboard-generated makes, code unit i of n: lines
+// of `line` units, the last two of each CR LF, the rest letters and digits
+// that shift by one from line to line. harness.generated_text() mirrors it.
+std::wstring GeneratedText(std::size_t n, std::size_t line) {
+  static const wchar_t alphabet[] =
+      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr std::size_t kAlphabet = std::size(alphabet) - 1;
+  std::wstring text(n, L'\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t column = i % line;
+    text[i] = column == line - 2   ? L'\r'
+              : column == line - 1 ? L'\n'
+                                   : alphabet[(i / line + column) % kAlphabet];
+  }
+  return text;
+}
+
+void PutClipboardText(std::wstring_view text) {
+  unique_hwnd owner = MessageWindow();
+  OpenClipboardScope clip;
+  if (!clip.Open(owner.get())) Fail(LastErrorText("OpenClipboard"));
+  if (!::EmptyClipboard()) Fail(LastErrorText("EmptyClipboard"));
+  unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
+  if (!memory) Fail(LastErrorText("GlobalAlloc"));
+  {
+    GlobalLockScope lock(memory.get());
+    if (!lock.get()) Fail(LastErrorText("GlobalLock"));
+    auto* p = static_cast<wchar_t*>(lock.get());
+    text.copy(p, text.size());
+    p[text.size()] = L'\0';
+  }
+  if (!::SetClipboardData(CF_UNICODETEXT, memory.get())) Fail(LastErrorText("SetClipboardData"));
+  memory.release();
+}
+
+// Megabytes need not cross the pipe: the probe makes the text itself.
+std::string CmdSetClipboardGenerated(const Context&, const Args& args) {
+  const int n = IntArg(args, 1, "N");
+  const int line = IntArg(args, 2, "LINE");
+  if (n < 0 || line < 3) Fail("N must be >= 0 and LINE >= 3");
+  PutClipboardText(GeneratedText(static_cast<std::size_t>(n), static_cast<std::size_t>(line)));
+  return Object().Bool("ok", true).Int("length", n).str();
+}
+
+std::wstring FromHex16(const std::wstring& hex) {
+  if (hex.size() % 4 != 0) Fail("HEX must be whole UTF-16 units, 4 digits each");
+  std::wstring out;
+  for (std::size_t i = 0; i < hex.size(); i += 4) {
+    unsigned v = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+      const wchar_t c = hex[k];
+      const unsigned d = c >= L'0' && c <= L'9'   ? c - L'0'
+                         : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                         : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                  : 16;
+      if (d == 16) Fail("not a hex digit in HEX");
+      v = v * 16 + d;
+    }
+    out += static_cast<wchar_t>(v);
+  }
+  return out;
+}
+
+// Any UTF-16, lone surrogates and NULs included, given as hex code units.
+std::string CmdSetClipboardHex(const Context&, const Args& args) {
+  if (args.size() < 2) Fail("missing argument: HEX");
+  const std::wstring text = FromHex16(args[1]);
+  PutClipboardText(text);
+  return Object().Bool("ok", true).Int("length", static_cast<long long>(text.size())).str();
+}
+
+// A control's text as hex code units: exact where UTF-8 would not be.
+std::string CmdTextHex(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  return Object().Bool("ok", true).Raw("hex", Quote(Hex16(TextOf(child)))).str();
+}
+
+std::uint32_t Crc32(const void* data, std::size_t bytes) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < bytes; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// The clipboard's text by length and CRC-32 of its UTF-16LE bytes (zlib's
+// crc32), for texts too big to send whole; hex of its first and last units.
+std::string CmdClipboardDigest(const Context&, const Args&) {
+  OpenClipboardScope clip;
+  if (!clip.Open(nullptr)) Fail(LastErrorText("OpenClipboard"));
+  Object o;
+  o.Bool("ok", true);
+  HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+  if (!data) return o.Null("length").str();
+  GlobalLockScope lock(data);
+  if (!lock.get()) Fail(LastErrorText("GlobalLock"));
+  const auto* p = static_cast<const wchar_t*>(lock.get());
+  const std::size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
+  std::size_t n = 0;
+  while (n < capacity && p[n] != L'\0') ++n;
+  const std::wstring_view text(p, n);
+  const std::size_t edge = n < 32 ? n : 32;
+  return o.Int("length", static_cast<long long>(n))
+      .Int("crc32", Crc32(p, n * sizeof(wchar_t)))
+      .Raw("head_hex", Quote(Hex16(text.substr(0, edge))))
+      .Raw("tail_hex", Quote(Hex16(text.substr(n - edge))))
+      .str();
+}
+
+// Whether the form's thread answers a message within MS, and how fast.
+std::string CmdPing(const Context& ctx, const Args& args) {
+  const int ms = IntArg(args, 1, "MS");
+  HWND form = RequireForm(ctx);
+  const ULONGLONG start = ::GetTickCount64();
+  DWORD_PTR result = 0;
+  const bool answered = ::SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                                              static_cast<UINT>(ms), &result) != 0;
+  return Object()
+      .Bool("ok", true)
+      .Bool("answered", answered)
+      .Int("ms", static_cast<long long>(::GetTickCount64() - start))
+      .str();
+}
+
+// Edit messages sent from outside, as a user's edit would arrive: to show
+// that no handler runs after a run-time error.
+std::string CmdSetSel(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  Send(child, EM_SETSEL, static_cast<WPARAM>(IntArg(args, 2, "START")),
+       static_cast<LPARAM>(IntArg(args, 3, "END")));
+  return Object().Bool("ok", true).str();
+}
+
+std::string CmdReplaceSel(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  if (args.size() < 3) Fail("missing argument: TEXT");
+  // EM_REPLACESEL passes a pointer: the text goes across in the message.
+  Send(child, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(args[2].c_str()));
+  return Object().Bool("ok", true).str();
+}
+
+std::string CmdPressButton(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  Send(child, BM_CLICK, 0, 0);
+  return Object().Bool("ok", true).str();
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DESTROY) ::PostQuitMessage(0);
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// A plain top-level window with an edit box, shown for MS: the trivial GUI
+// program whose writes to the prefix are Wine's own.
+std::string CmdShowWindow(const Context&, const Args& args) {
+  const int ms = IntArg(args, 1, "MS");
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PlainWindowProc;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = L"ProbePlainWindow";
+  ::RegisterClassExW(&wc);
+  unique_hwnd w(::CreateWindowExW(0, wc.lpszClassName, L"probe window",
+                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                                  nullptr, wc.hInstance, nullptr));
+  if (!w) Fail(LastErrorText("CreateWindowEx"));
+  ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10,
+                    200, 100, w.get(), nullptr, wc.hInstance, nullptr);
+  Emit(Object().Bool("shown", true).str());
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  MSG msg;
+  while (::GetTickCount64() < until) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return Object().Bool("ok", true).str();
+}
+
+// Posts messages to controls of the form at the moment it is first shown,
+// with its GUI thread stopped, so that they come before the first timer tick:
+// posted messages go ahead of WM_TIMER, which is made only when the queue is
+// empty. Arguments: MS, then ID MESSAGE WPARAM triples. Answers with Label1's
+// stored text as it was (the placeholder while no tick has run).
+std::string CmdPostAtShow(const Context& ctx, const Args& args) {
+  const int ms = IntArg(args, 1, "MS");
+  if (args.size() < 5 || (args.size() - 2) % 3 != 0) Fail("give ID MESSAGE WPARAM triples");
+  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (;;) {
+    HWND form = nullptr;
+    while (!(form = FindForm(ctx))) {
+      if (::GetTickCount64() >= until) Fail("no window within " + std::to_string(ms) + " ms");
+      ::SwitchToThread();
+    }
+    unique_handle thread(::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
+                                      ::GetWindowThreadProcessId(form, nullptr)));
+    if (!thread) Fail(LastErrorText("OpenThread"));
+    for (int steps = 1;; ++steps) {
+      {
+        SuspendScope stop(thread.get());
+        if (!stop.ok()) Fail(LastErrorText("SuspendThread"));
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        ::GetThreadContext(thread.get(), &context);
+        if (!::IsWindow(form)) break;
+        if (::IsWindowVisible(form)) {
+          wchar_t label[256] = {};
+          if (HWND l = ::GetDlgItem(form, 110)) ::InternalGetWindowText(l, label, 256);
+          int posted = 0;
+          for (std::size_t i = 2; i + 2 < args.size(); i += 3) {
+            HWND target = ::GetDlgItem(form, IntArg(args, i, "ID"));
+            if (!target) Fail("no control with id " + Utf8(args[i]));
+            if (!::PostMessageW(target, static_cast<UINT>(IntArg(args, i + 1, "MESSAGE")),
+                                static_cast<WPARAM>(IntArg(args, i + 2, "WPARAM")), 0))
+              Fail(LastErrorText("PostMessage"));
+            ++posted;
+          }
+          return Object()
+              .Bool("ok", true)
+              .Int("posted", posted)
+              .Int("steps", steps)
+              .Str("label1", std::wstring_view(label))
+              .str();
+        }
+      }
+      if (::GetTickCount64() >= until) Fail("the window was not shown in time");
+      ::SwitchToThread();
+    }
+  }
+}
+
 using Handler = std::string (*)(const Context&, const Args&);
 
 struct Command {
@@ -672,6 +966,17 @@ const Command kCommands[] = {
     {L"windows", CmdWindows},
     {L"wait-window", CmdWaitWindow},
     {L"catch-startup", CmdCatchStartup},
+    {L"window-tree", CmdWindowTree},
+    {L"set-clipboard-generated", CmdSetClipboardGenerated},
+    {L"set-clipboard-hex", CmdSetClipboardHex},
+    {L"text-hex", CmdTextHex},
+    {L"clipboard-digest", CmdClipboardDigest},
+    {L"ping", CmdPing},
+    {L"set-sel", CmdSetSel},
+    {L"replace-sel", CmdReplaceSel},
+    {L"press-button", CmdPressButton},
+    {L"show-window", CmdShowWindow},
+    {L"post-at-show", CmdPostAtShow},
 };
 
 // Runs one command; false when it failed.
