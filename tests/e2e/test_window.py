@@ -250,5 +250,28 @@ class PressColours(Window):
         self.assertEqual(self.colour_at(point), face)
 
 
+class Keys(Window):
+
+    def test_escape_in_the_input_box_closes_nothing(self):
+        self.click(TEXT1)
+        self.type("ab")
+        self.wait_text(TEXT2, snippet("string", 2, "ab"))
+        self.key("Escape")
+        self.type("c")
+        self.wait_text(TEXT2, snippet("string", 3, "abc"))
+        self.assertTrue(self.app.running)
+
+    def test_double_click_is_two_clicks(self):
+        self.click(COMMAND2)
+        self.wait_until(lambda: not self.controls()[TEXT2]["readonly"], 3, "the box unlocked")
+        x, y = self.screen_point(COMMAND2)
+        self.session.xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", 60, 1)
+        point = self.box_point(TEXT2)
+        # Two more toggles: editable and yellow again, not read-only.
+        self.wait_colour(point, YELLOW, "a yellow snippet box")
+        self.assertFalse(self.controls()[TEXT2]["readonly"])
+        self.wait_colour(self.face_point(COMMAND2), self.form_face(), "the face colour again")
+
+
 if __name__ == "__main__":
     unittest.main()

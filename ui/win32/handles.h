@@ -54,11 +54,11 @@ class ClipboardSession {
   // Another program may hold the clipboard for a moment: try again briefly,
   // about a quarter of a second in all, before giving up.
   bool Open(HWND owner) noexcept {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
       if (::OpenClipboard(owner)) return open_ = true;
+      if (attempt == 10) return false;
       ::Sleep(25);
     }
-    return false;
   }
 
  private:

@@ -549,6 +549,9 @@ LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, UINT message, WPARA
                            static_cast<float>(GET_X_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_),
                            static_cast<float>(GET_Y_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_)};
   Raise(id, event, args);
+  // The second press of a double click is a press like any other: without
+  // this an owner-drawn button shows no pushed state and sends no click.
+  if (message == WM_LBUTTONDBLCLK) message = WM_LBUTTONDOWN;
   return ::DefSubclassProc(button, message, wparam, lparam);
 }
 
