@@ -141,7 +141,7 @@ unique_hfont MakeFont(const ui::FontSpec& spec, int dpi) {
   const std::wstring face(reinterpret_cast<const wchar_t*>(spec.face.data()), spec.face.size());
   // Where the face is missing (Wine ships none of that name), a sans serif
   // that every Windows and Wine has, at the same size and weight.
-  static const bool installed = FontInstalled(face.c_str());
+  const bool installed = FontInstalled(face.c_str());
   std::wcsncpy(font.lfFaceName, installed ? face.c_str() : L"Tahoma", LF_FACESIZE - 1);
   return unique_hfont(::CreateFontIndirectW(&font));
 }
