@@ -1,0 +1,108 @@
+#include "perf/bare_window.h"
+
+#include "ui/layout.h"
+
+namespace lettrimo::perf {
+namespace {
+
+constexpr UINT_PTR kTimerId = 1;
+
+int Dpi() {
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  const auto get = reinterpret_cast<GetDpiForSystemFn>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForSystem")));
+  if (get != nullptr) return static_cast<int>(get());
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// The system's message font, as the runtime gives its text boxes.
+HFONT MessageFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  return ::CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_TIMER:
+      return 0;  // the empty handler
+    case WM_DESTROY:
+      ::KillTimer(hwnd, kTimerId);
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      return ::DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+HWND CreateBox(HWND parent, HINSTANCE instance, ui::ControlId id, int control_id, DWORD style,
+               int dpi, HFONT font) {
+  const ui::ControlSpec& spec = ui::SpecOf(id);
+  const HWND box = ::CreateWindowExW(
+      kBoxExStyle, L"EDIT", L"", style, ui::TwipsToPixels(spec.left, dpi),
+      ui::TwipsToPixels(spec.top, dpi), ui::TwipsToPixels(spec.width, dpi),
+      ui::TwipsToPixels(spec.height, dpi), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id)), instance, nullptr);
+  if (box == nullptr) return nullptr;
+  ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+  ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  return box;
+}
+
+}  // namespace
+
+int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created, HANDLE ready) {
+  static const ATOM registered = [instance] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = BareProc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kBareClass;
+    return ::RegisterClassExW(&wc);
+  }();
+  if (registered == 0) return 1;
+
+  const int dpi = Dpi();
+  const ui::FormSpec& form = ui::Form1Spec();
+  RECT frame{0, 0, ui::TwipsToPixels(form.client_width, dpi),
+             ui::TwipsToPixels(form.client_height, dpi)};
+  ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+  const HWND hwnd = ::CreateWindowExW(
+      0, kBareClass, L"Bare", kFormStyle,
+      ui::TwipsToPixels(form.screen_left, dpi) + frame.left + options.left_offset,
+      ui::TwipsToPixels(form.screen_top, dpi) + frame.top, frame.right - frame.left,
+      frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+  if (hwnd == nullptr) return 1;
+  const HFONT font = MessageFont();
+  const HWND input = CreateBox(hwnd, instance, ui::ControlId::Text1, kInputId, kInputStyle, dpi, font);
+  CreateBox(hwnd, instance, ui::ControlId::Text2, kSnippetId, kSnippetStyle, dpi, font);
+
+  ::ShowWindow(hwnd, SW_SHOWNORMAL);
+  ::UpdateWindow(hwnd);
+  ::SetFocus(input);
+  if (options.timer) ::SetTimer(hwnd, kTimerId, 1, nullptr);
+  if (created != nullptr) *created = hwnd;
+  if (ready != nullptr) ::SetEvent(ready);
+
+  MSG msg;
+  BOOL got;
+  while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+    if (got == -1) break;
+    if (::IsDialogMessageW(hwnd, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+  ::DeleteObject(font);
+  return 0;
+}
+
+}  // namespace lettrimo::perf

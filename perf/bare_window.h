@@ -1,0 +1,38 @@
+// The comparison window: what the platform alone costs. A top-level window
+// of Form1's frame and size with the two edit controls set up as the runtime
+// sets up the input box and the snippet box, and nothing else: no runtime,
+// no handlers, no other controls.
+#pragma once
+
+#include <windows.h>
+
+namespace lettrimo::perf {
+
+inline constexpr wchar_t kBareClass[] = L"LettrimoBareForm";
+// The same control IDs as the real window's boxes, so drivers find both alike.
+inline constexpr int kInputId = 107;    // Text1
+inline constexpr int kSnippetId = 104;  // Text2
+inline constexpr int kCounterId = 110;  // Label1, real window only
+
+// The styles the runtime gives Form1 and its two big boxes; the update
+// benchmark checks them against the live window.
+inline constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+inline constexpr DWORD kInputStyle =
+    WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+inline constexpr DWORD kSnippetStyle =
+    kInputStyle | WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | ES_READONLY;
+inline constexpr DWORD kBoxExStyle = WS_EX_CLIENTEDGE;
+
+struct BareOptions {
+  bool timer = false;    // a 1 ms timer with an empty handler
+  int left_offset = 0;   // pixels right of Form1's place, to sit beside it
+};
+
+// Creates the window on the calling thread, stores it in *created and sets
+// `ready` (either may be null), then runs the message loop until the window
+// is closed. Returns 0, or 1 when the window could not be made.
+int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
+                  HANDLE ready);
+
+}  // namespace lettrimo::perf

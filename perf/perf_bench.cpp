@@ -1,0 +1,511 @@
+// Runs the Win32 benchmarks and prints their tables: the real window side by
+// side with the bare window in each run, the figures as ratios with the
+// absolute numbers beside them.
+//
+//   perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|all]
+//
+// --smoke runs each once at small sizes: it checks that they run and that
+// the windows end up holding the right texts, not how fast they are.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <cwchar>
+
+#include "perf/bare_window.h"
+#include "perf/perf_common.h"
+#include "ui/win32/handles.h"
+#include "ui/win32/win32_forms.h"
+
+namespace lettrimo::perf {
+namespace {
+
+inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
+using unique_handle = win32::UniqueHandle<HANDLE, CloseKernelHandle>;
+
+bool g_failed = false;
+
+void Failure(const std::string& why) {
+  std::fprintf(stderr, "perf_bench: %s\n", why.c_str());
+  g_failed = true;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (std::getline(in, field, '\t')) fields.push_back(field);
+  return fields;
+}
+
+double Number(const std::vector<std::string>& fields, std::size_t i) {
+  return i < fields.size() ? std::strtod(fields[i].c_str(), nullptr) : 0;
+}
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// A Unix path from the build (under Wine) as the DOS path CreateProcess takes.
+std::wstring DosPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return Widen(path);
+  using ToDosFn = WCHAR*(CDECL*)(const char*);
+  const auto to_dos = reinterpret_cast<ToDosFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (to_dos != nullptr) {
+    if (WCHAR* dos = to_dos(path.c_str())) {
+      std::wstring result(dos);
+      ::HeapFree(::GetProcessHeap(), 0, dos);
+      return result;
+    }
+  }
+  std::wstring result = L"Z:" + Widen(path);
+  for (wchar_t& c : result)
+    if (c == L'/') c = L'\\';
+  return result;
+}
+
+std::wstring BesideMe(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir(path, n);
+  return dir.substr(0, dir.find_last_of(L"\\/") + 1) + name;
+}
+
+// --- Child processes.
+
+class Child {
+ public:
+  bool Start(const std::wstring& exe, const std::wstring& arguments, bool capture) {
+    std::wstring command = L"\"" + exe + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    HANDLE write_end = nullptr;
+    if (capture) {
+      SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+      HANDLE read_end = nullptr;
+      if (!::CreatePipe(&read_end, &write_end, &sa, 0)) return false;
+      ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+      output_.reset(read_end);
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = nullptr;
+      si.hStdOutput = write_end;
+      si.hStdError = write_end;
+    }
+    PROCESS_INFORMATION pi{};
+    const BOOL ok = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, capture,
+                                     0, nullptr, nullptr, &si, &pi);
+    if (write_end != nullptr) ::CloseHandle(write_end);
+    if (!ok) return false;
+    process_.reset(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+    id_ = pi.dwProcessId;
+    return true;
+  }
+
+  // The next line of the child's output; false at its end.
+  bool ReadLine(std::string& line) {
+    line.clear();
+    for (;;) {
+      const std::size_t eol = pending_.find('\n');
+      if (eol != std::string::npos) {
+        line = pending_.substr(0, eol);
+        pending_.erase(0, eol + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      char buffer[4096];
+      DWORD got = 0;
+      if (!output_ || !::ReadFile(output_.get(), buffer, sizeof buffer, &got, nullptr) ||
+          got == 0) {
+        line = pending_;
+        pending_.clear();
+        return !line.empty();
+      }
+      pending_.append(buffer, got);
+    }
+  }
+
+  // Every remaining record; error records are reported.
+  std::vector<std::vector<std::string>> Records() {
+    std::vector<std::vector<std::string>> records;
+    std::string line;
+    while (ReadLine(line)) {
+      std::vector<std::string> fields = Split(line);
+      if (fields.empty()) continue;
+      if (fields[0] == "error") Failure(line);
+      records.push_back(std::move(fields));
+    }
+    return records;
+  }
+
+  int Wait(DWORD ms = INFINITE) {
+    if (!process_) return -1;
+    if (::WaitForSingleObject(process_.get(), ms) != WAIT_OBJECT_0) {
+      ::TerminateProcess(process_.get(), 9);
+      ::WaitForSingleObject(process_.get(), 5000);
+      Failure("a child did not end in time");
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.get(), &code);
+    return static_cast<int>(code);
+  }
+
+  HANDLE process() const { return process_.get(); }
+  DWORD id() const { return id_; }
+
+ private:
+  unique_handle process_;
+  unique_handle output_;
+  DWORD id_ = 0;
+  std::string pending_;
+};
+
+std::vector<std::vector<std::string>> RunWindowProgram(const std::wstring& arguments) {
+  Child child;
+  if (!child.Start(BesideMe(L"perf_window.exe"), arguments, true)) {
+    Failure("perf_window.exe did not start");
+    return {};
+  }
+  auto records = child.Records();
+  if (const int code = child.Wait(30 * 60 * 1000); code != 0)
+    Failure(Format("perf_window %ls ended with %d", arguments.c_str(), code));
+  return records;
+}
+
+std::string Size(std::size_t chars) {
+  if (chars >= (1u << 20) && chars % (1u << 20) == 0) return std::to_string(chars >> 20) + " Mi";
+  if (chars >= (1u << 10) && chars % (1u << 10) == 0) return std::to_string(chars >> 10) + " Ki";
+  return std::to_string(chars);
+}
+
+// --- The tables.
+
+// "key=value" fields from the given index on.
+std::map<std::string, double> Values(const std::vector<std::string>& fields, std::size_t from) {
+  std::map<std::string, double> values;
+  for (std::size_t i = from; i < fields.size(); ++i) {
+    const std::size_t eq = fields[i].find('=');
+    if (eq != std::string::npos)
+      values[fields[i].substr(0, eq)] = std::strtod(fields[i].c_str() + eq + 1, nullptr);
+  }
+  return values;
+}
+
+void Update(bool smoke) {
+  const auto records = RunWindowProgram(smoke ? L"update --smoke" : L"update");
+  struct Row {
+    std::string text;
+    std::size_t length;
+    bool lines;
+    std::string reps, allocations;
+    bool keystroke;
+    std::map<std::string, double> ms;
+  };
+  std::vector<Row> rows;
+  for (const auto& r : records) {
+    if (r.size() < 5 || r[0] != "update") continue;
+    Row row;
+    row.length = static_cast<std::size_t>(std::strtoull(r[2].c_str(), nullptr, 10));
+    row.lines = r[1] == "lines";
+    row.text = Size(row.length) + (row.lines ? ", a line break every 68" : ", one line");
+    row.reps = r[3];
+    row.allocations = r[4];
+    row.keystroke = r.size() > 5 && r[5] == "keystroke";
+    if (row.keystroke) row.text = "last character typed at the end of " + row.text;
+    for (const auto& [key, seconds] : Values(r, 6)) row.ms[key] = seconds * 1e3;
+    rows.push_back(std::move(row));
+  }
+  std::printf(
+      "\n### Update path: a change of the input box until the snippet box holds the new snippet "
+      "and both are painted (median ms)\n\n"
+      "| Text (characters) | Real window | Bare: WM_SETTEXT of both | Ratio | Goal | "
+      "Bare: pasted like the real one | Ratio | Runs |\n"
+      "|---|---:|---:|---:|---|---:|---:|---:|\n");
+  for (Row& row : rows) {
+    const double ratio = row.ms["bare"] > 0 ? row.ms["real"] / row.ms["bare"] : 0;
+    const double paste_ratio = row.ms["paste"] > 0 ? row.ms["real"] / row.ms["paste"] : 0;
+    const char* goal = !row.lines || row.keystroke || row.length < (100u << 10) ? "-"
+                       : ratio <= 1.2                          ? "met (<= 1.2x)"
+                                                               : "MISSED (<= 1.2x)";
+    if (row.keystroke)
+      std::printf("| %s | %.2f | %.2f (the keystroke, then WM_SETTEXT of the snippet) | %.2fx | "
+                  "%s | - | - | %s |\n",
+                  row.text.c_str(), row.ms["real"], row.ms["bare"], ratio, goal, row.reps.c_str());
+    else
+      std::printf("| %s | %.2f | %.2f | %.2fx | %s | %.2f | %.2fx | %s |\n", row.text.c_str(),
+                  row.ms["real"], row.ms["bare"], ratio, goal, row.ms["paste"], paste_ratio,
+                  row.reps.c_str());
+  }
+  std::printf(
+      "\n#### Where the time goes (median ms of each step)\n\n"
+      "| Text | Real: input box | Real: handler's reads and build | Real: Text2 write | "
+      "Real: paint | Bare: input box (WM_SETTEXT) | Bare: input box (paste) | Bare: Text2 write | "
+      "Bare: paint | Text-sized allocations per update |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (Row& row : rows)
+    std::printf("| %s | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n",
+                row.text.c_str(), row.ms["real.input"], row.ms["real.handler"],
+                row.ms["real.text2"], row.ms["real.paint"], row.ms["bare.input"],
+                row.keystroke ? row.ms["bare.input"] : row.ms["paste.input"], row.ms["bare.text2"],
+                row.ms["bare.paint"],
+                row.allocations.c_str());
+}
+
+// One round: both windows in processes of their own, measured over the same
+// seconds. Returns the records by kind ("real", "bare").
+std::map<std::string, std::vector<std::string>> IdleRound(double seconds, int round) {
+  const std::wstring event_name = Widen(Format(
+      "LettrimoPerfIdle%lu_%d", static_cast<unsigned long>(::GetCurrentProcessId()), round));
+  const unique_handle start(::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
+  const std::wstring tail = Widen(Format(" %g ", seconds)) + event_name;
+  std::map<std::string, std::vector<std::string>> by_kind;
+  Child real, bare;
+  if (!real.Start(BesideMe(L"perf_window.exe"), L"idle real" + tail, true) ||
+      !bare.Start(BesideMe(L"perf_window.exe"), L"idle bare" + tail, true)) {
+    Failure("perf_window.exe did not start");
+    return by_kind;
+  }
+  std::string line;
+  const bool ready = real.ReadLine(line) && line == "ready" && bare.ReadLine(line) && line == "ready";
+  if (!ready) Failure("an idle window did not get ready: " + line);
+  ::SetEvent(start.get());
+  auto records = real.Records();
+  for (auto& r : bare.Records()) records.push_back(std::move(r));
+  if (real.Wait(120000) != 0 || bare.Wait(120000) != 0) Failure("an idle window failed");
+  for (const auto& r : records)
+    if (r.size() >= 8 && r[0] == "idle") by_kind[r[1]] = r;
+  return by_kind;
+}
+
+void Idle(bool smoke) {
+  const double seconds = smoke ? 1 : 10;
+  const int rounds = smoke ? 1 : 3;
+  std::map<std::string, std::vector<double>> cpu, times, ticks, paints;
+  std::string caption;
+  for (int round = 0; round < rounds; ++round) {
+    auto by_kind = IdleRound(seconds, round);
+    if (by_kind.size() != 2) return Failure("idle figures missing");
+    for (const char* kind : {"real", "bare"}) {
+      const auto& r = by_kind[kind];
+      cpu[kind].push_back(Number(r, 2));
+      times[kind].push_back(Number(r, 4));
+      ticks[kind].push_back(Number(r, 5));
+      paints[kind].push_back(Number(r, 6));
+    }
+    caption = by_kind["real"][7];
+    if (caption != "Characters: 0") Failure("the counter label does not show the caret offset");
+  }
+  std::printf(
+      "\n### Idle: the window open, nothing happening, over the same %g s (median of %d rounds)\n\n"
+      "| Window | CPU time (ms) | Share of one core | CPU per tick (us) | GetProcessTimes (ms) | "
+      "Timer ticks | Counter label repaints |\n"
+      "|---|---:|---:|---:|---:|---:|---:|\n",
+      seconds, rounds);
+  for (const char* kind : {"real", "bare"}) {
+    const bool real = std::string(kind) == "real";
+    const double c = Median(cpu[kind]), t = Median(ticks[kind]);
+    std::printf("| %s | %.1f | %.2f%% | %.1f | %.0f | %.0f | %s |\n",
+                real ? "Real window (1 ms timer, handler writes the caption)"
+                     : "Bare window (1 ms timer, empty handler)",
+                c * 1e3, 100 * c / seconds, t > 0 ? c / t * 1e6 : 0, Median(times[kind]) * 1e3,
+                t, real ? Format("%.0f", Median(paints[kind])).c_str() : "-");
+  }
+  const double ratio = Median(cpu["bare"]) > 0 ? Median(cpu["real"]) / Median(cpu["bare"]) : 0;
+  std::printf("| Ratio | %.2fx | | | | | |\n\nGoal <= 1.2x: %s. Label caption at the end: \"%s\".\n",
+              ratio, ratio <= 1.2 ? "met" : "MISSED", caption.c_str());
+}
+
+// Time from CreateProcess to the window being ready for input and painted.
+struct Launch {
+  double seconds = 0;
+  Memory memory;
+  bool ok = false;
+};
+
+struct ProcessSearch {
+  DWORD pid;
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<ProcessSearch*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(hwnd, &owner);
+  wchar_t name[64];
+  if (owner == s->pid && ::GetClassNameW(hwnd, name, 64) && std::wcscmp(name, s->cls) == 0) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND ProcessWindow(DWORD pid, const wchar_t* cls) {
+  ProcessSearch search{pid, cls, nullptr};
+  ::EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+BOOL CALLBACK ChildUnpainted(HWND child, LPARAM param) {
+  if (::GetUpdateRect(child, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(param) = false;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool Painted(HWND hwnd) {
+  if (!::IsWindowVisible(hwnd) || ::GetUpdateRect(hwnd, nullptr, FALSE)) return false;
+  bool clean = true;
+  ::EnumChildWindows(hwnd, ChildUnpainted, reinterpret_cast<LPARAM>(&clean));
+  return clean;
+}
+
+Launch LaunchOnce(const std::wstring& exe, const std::wstring& arguments, const wchar_t* cls) {
+  Launch launch;
+  Child child;
+  const double t0 = Seconds();
+  if (!child.Start(exe, arguments, false)) {
+    Failure("could not start " + std::string(exe.begin(), exe.end()));
+    return launch;
+  }
+  ::WaitForInputIdle(child.process(), 30000);
+  HWND hwnd = nullptr;
+  const double deadline = t0 + 30;
+  while (Seconds() < deadline) {
+    if (hwnd == nullptr) hwnd = ProcessWindow(child.id(), cls);
+    if (hwnd != nullptr && Painted(hwnd)) {
+      launch.seconds = Seconds() - t0;
+      launch.ok = true;
+      break;
+    }
+    ::SwitchToThread();
+  }
+  if (!launch.ok) Failure("a window did not become ready");
+  ::Sleep(100);
+  launch.memory = MemoryOf(child.process());
+  if (hwnd != nullptr) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  if (child.Wait(30000) != 0) Failure("a started window ended with an error");
+  return launch;
+}
+
+void Startup(bool smoke, const std::string& lettrimo) {
+  if (lettrimo.empty()) return Failure("startup needs --lettrimo PATH");
+  const std::wstring real_exe = DosPath(lettrimo);
+  const std::wstring bare_exe = BesideMe(L"perf_window.exe");
+  const int reps = smoke ? 1 : 15;
+  if (!smoke) {  // the first start of each warms the file cache
+    LaunchOnce(real_exe, L"", win32::kFormClass);
+    LaunchOnce(bare_exe, L"bare", kBareClass);
+  }
+  std::vector<double> real, bare;
+  Memory real_memory, bare_memory;
+  for (int rep = 0; rep < reps; ++rep) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (rep % 2 == 0)) {
+        const Launch l = LaunchOnce(real_exe, L"", win32::kFormClass);
+        real.push_back(l.seconds);
+        real_memory = l.memory;
+      } else {
+        const Launch l = LaunchOnce(bare_exe, L"bare", kBareClass);
+        bare.push_back(l.seconds);
+        bare_memory = l.memory;
+      }
+    }
+  }
+  const double rm = Median(real), bm = Median(bare);
+  const double ratio = bm > 0 ? rm / bm : 0;
+  std::printf(
+      "\n### Start-up: from CreateProcess to ready for input and painted (median of %d)\n\n"
+      "| Program | Start-up (ms) | Fastest (ms) | Memory after start-up (MiB, PagefileUsage) |\n"
+      "|---|---:|---:|---:|\n"
+      "| Lettrimo.exe | %.1f | %.1f | %.2f |\n"
+      "| Bare window (perf_window.exe bare) | %.1f | %.1f | %.2f |\n"
+      "| Ratio | %.2fx | | %.2fx |\n\nGoal <= 1.2x: %s.\n",
+      reps, rm * 1e3, *std::min_element(real.begin(), real.end()) * 1e3,
+      real_memory.pagefile_mib, bm * 1e3, *std::min_element(bare.begin(), bare.end()) * 1e3,
+      bare_memory.pagefile_mib, ratio,
+      bare_memory.pagefile_mib > 0 ? real_memory.pagefile_mib / bare_memory.pagefile_mib : 0,
+      ratio <= 1.2 ? "met" : "MISSED");
+}
+
+void MemoryTable(bool smoke) {
+  const std::size_t length = smoke ? (64u << 10) : (10u << 20);
+  std::map<std::string, std::vector<std::string>> by_kind;
+  for (const wchar_t* kind : {L"real", L"bare"})
+    for (auto& r : RunWindowProgram(std::wstring(L"memory ") + kind + L" " +
+                                    std::to_wstring(length)))
+      if (r.size() >= 8 && r[0] == "memory") by_kind[r[1]] = r;
+  if (by_kind.size() != 2) return Failure("memory figures missing");
+  const double copy_mib = static_cast<double>(length) * 2 / (1 << 20);  // UTF-16
+  std::printf(
+      "\n### Memory: PagefileUsage (anonymous resident memory) after start-up and after a paste "
+      "of %s characters with line breaks (one copy of the text = %.1f MiB)\n\n"
+      "| Window | After start-up (MiB) | After the paste, text still on the clipboard (MiB) | "
+      "After emptying the clipboard (MiB) | Growth (MiB) | Growth in copies of the text | "
+      "Peak working set (MiB) | Paste (s) |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|\n",
+      Size(length).c_str(), copy_mib);
+  double growth[2] = {0, 0};
+  int i = 0;
+  for (const char* kind : {"real", "bare"}) {
+    const auto& r = by_kind[kind];
+    growth[i] = Number(r, 5) - Number(r, 3);
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.1f | %.2f |\n",
+                i == 0 ? "Real window" : "Bare window (pasted, then given the snippet)",
+                Number(r, 3), Number(r, 4), Number(r, 5), growth[i], growth[i] / copy_mib,
+                Number(r, 6), Number(r, 7));
+    ++i;
+  }
+  std::printf("| Real less bare | | | | %.1f | %.2f | | |\n", growth[0] - growth[1],
+              (growth[0] - growth[1]) / copy_mib);
+}
+
+int Main(int argc, char** argv) {
+  bool smoke = false;
+  std::string lettrimo;
+  std::vector<std::string> which;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--smoke")
+      smoke = true;
+    else if (arg == "--lettrimo" && i + 1 < argc)
+      lettrimo = argv[++i];
+    else if (arg == "all" || arg == "update" || arg == "idle" || arg == "startup" ||
+             arg == "memory")
+      which.push_back(arg);
+    else
+      which.push_back("?");
+  }
+  const auto wants = [&](const char* name) {
+    return which.empty() || std::find(which.begin(), which.end(), "all") != which.end() ||
+           std::find(which.begin(), which.end(), name) != which.end();
+  };
+  if (std::find(which.begin(), which.end(), "?") != which.end()) {
+    std::fprintf(stderr,
+                 "usage: perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|all]...\n");
+    return 2;
+  }
+  if (wants("update")) Update(smoke);
+  if (wants("idle")) Idle(smoke);
+  if (wants("startup")) Startup(smoke, lettrimo);
+  if (wants("memory")) MemoryTable(smoke);
+  std::fflush(stdout);
+  return g_failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace lettrimo::perf
+
+int main(int argc, char** argv) {
+  try {
+    return lettrimo::perf::Main(argc, argv);
+  } catch (...) {
+    std::fprintf(stderr, "perf_bench: failed\n");
+    return 3;
+  }
+}

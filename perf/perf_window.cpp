@@ -1,0 +1,577 @@
+// Hosts the real window (the forms runtime on Form1, as Lettrimo.exe runs
+// it) or the bare comparison window, and drives it from a second thread of
+// the same process, so that big texts move by pointer and the process's own
+// CPU and memory figures belong to the window alone. perf_bench starts it
+// and reads the records it writes, one a line, to its standard output:
+//
+//   perf_window update [--smoke]         both windows side by side
+//   perf_window idle real|bare SECONDS START_EVENT
+//   perf_window memory real|bare CHARS
+//   perf_window bare                     the bare window, until closed
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "perf/bare_window.h"
+#include "perf/perf_common.h"
+#include "ui/win32/handles.h"
+#include "ui/win32/win32_forms.h"
+
+// --- Every heap allocation of the C++ code in this process (the runtime,
+// the handlers, the builder) passes here: allocations at least as big as
+// the threshold are the text-sized buffers. The edit controls' own buffers
+// come from the system heap and are not seen.
+namespace {
+std::atomic<std::size_t> g_big_threshold{SIZE_MAX};
+std::atomic<int> g_big_allocations{0};
+
+void* CountedAlloc(std::size_t size) {
+  if (size >= g_big_threshold.load(std::memory_order_relaxed))
+    g_big_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return CountedAlloc(n); }
+void* operator new[](std::size_t n) { return CountedAlloc(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try { return CountedAlloc(n); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try { return CountedAlloc(n); } catch (...) { return nullptr; }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace lettrimo::perf {
+namespace {
+
+inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
+using unique_handle = win32::UniqueHandle<HANDLE, CloseKernelHandle>;
+
+HINSTANCE g_instance = nullptr;
+DWORD g_main_thread = 0;
+int g_exit_code = 0;
+
+void Fail(const std::string& why) {
+  Emit("error\t" + why);
+  g_exit_code = 2;
+}
+
+// --- Finding the windows.
+
+struct WindowSearch {
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK MatchVisible(HWND hwnd, LPARAM param) {
+  auto* s = reinterpret_cast<WindowSearch*>(param);
+  wchar_t name[64];
+  if (::GetClassNameW(hwnd, name, 64) && std::wcscmp(name, s->cls) == 0 &&
+      ::IsWindowVisible(hwnd)) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindThreadWindow(DWORD thread, const wchar_t* cls) {
+  WindowSearch search{cls, nullptr};
+  ::EnumThreadWindows(thread, MatchVisible, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring TextOf(HWND hwnd) {
+  const int length = ::GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), length + 1)));
+  return text;
+}
+
+bool SameText(HWND hwnd, const std::u16string& expected) {
+  if (static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) != expected.size()) return false;
+  const std::wstring text = TextOf(hwnd);
+  return text.size() == expected.size() &&
+         std::wmemcmp(text.data(), Wide(expected), text.size()) == 0;
+}
+
+// The real window once it is shown and its first tick has replaced the
+// stored caption "Characters: 200" with the caret offset 0.
+HWND WaitForRealWindow() {
+  const double deadline = Seconds() + 30;
+  while (Seconds() < deadline) {
+    if (const HWND form = FindThreadWindow(g_main_thread, win32::kFormClass)) {
+      const HWND label = ::GetDlgItem(form, kCounterId);
+      if (label != nullptr && TextOf(label) == L"Characters: 0") return form;
+    }
+    ::Sleep(1);
+  }
+  return nullptr;
+}
+
+void Close(HWND hwnd) {
+  if (hwnd != nullptr) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
+// Paints whatever is pending in the window and its controls, on its thread.
+void PaintNow(HWND form) {
+  ::RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// --- Counting and timing what a window does, by replacing its window
+// procedure from this thread (allowed within one process). The counters are
+// read only after a SendMessage round trip, which orders them.
+
+struct Watch {
+  WNDPROC original = nullptr;
+  std::atomic<int> paints{0};
+  std::atomic<int> timers{0};
+  // Entry and exit of the last EN_CHANGE of the input box (the handler) or
+  // of the last WM_SETTEXT (the snippet box's write).
+  double enter = 0;
+  double leave = 0;
+};
+
+Watch g_form_watch, g_label_watch, g_snippet_watch;
+
+LRESULT CALLBACK FormWatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER) g_form_watch.timers.fetch_add(1, std::memory_order_relaxed);
+  if (message == WM_COMMAND && HIWORD(wparam) == EN_CHANGE && LOWORD(wparam) == kInputId) {
+    g_form_watch.enter = Seconds();
+    const LRESULT r = ::CallWindowProcW(g_form_watch.original, hwnd, message, wparam, lparam);
+    g_form_watch.leave = Seconds();
+    return r;
+  }
+  return ::CallWindowProcW(g_form_watch.original, hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK LabelWatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PAINT) g_label_watch.paints.fetch_add(1, std::memory_order_relaxed);
+  return ::CallWindowProcW(g_label_watch.original, hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK SnippetWatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_SETTEXT)
+    return ::CallWindowProcW(g_snippet_watch.original, hwnd, message, wparam, lparam);
+  g_snippet_watch.enter = Seconds();
+  const LRESULT r = ::CallWindowProcW(g_snippet_watch.original, hwnd, message, wparam, lparam);
+  g_snippet_watch.leave = Seconds();
+  return r;
+}
+
+bool Hook(HWND hwnd, Watch& watch, WNDPROC proc) {
+  watch.original = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+  return watch.original != nullptr;
+}
+
+void Unhook(HWND hwnd, Watch& watch) {
+  if (watch.original != nullptr)
+    ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch.original));
+}
+
+// --- update: a change of the input box, in the real window and in the bare
+// one, until the snippet box holds the snippet and both are painted.
+
+struct UpdateCase {
+  const char* shape;  // "lines" or "one line"
+  std::size_t length;
+  int reps;
+  // false: the whole text pasted into the empty box; true: its last
+  // character typed at the end of the rest.
+  bool keystroke = false;
+};
+
+std::u16string MessageFor(const UpdateCase& c) {
+  return std::string(c.shape) == "lines" ? LinesText(c.length) : OneLineText(c.length);
+}
+
+bool CheckAlike(HWND real_box, HWND bare_box, const char* name) {
+  const LONG real_style = ::GetWindowLongW(real_box, GWL_STYLE);
+  const LONG bare_style = ::GetWindowLongW(bare_box, GWL_STYLE);
+  const LONG real_ex = ::GetWindowLongW(real_box, GWL_EXSTYLE);
+  const LONG bare_ex = ::GetWindowLongW(bare_box, GWL_EXSTYLE);
+  LOGFONTW real_font{}, bare_font{};
+  ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(real_box, WM_GETFONT, 0, 0)),
+               sizeof real_font, &real_font);
+  ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(bare_box, WM_GETFONT, 0, 0)),
+               sizeof bare_font, &bare_font);
+  RECT real_rect, bare_rect;
+  ::GetClientRect(real_box, &real_rect);
+  ::GetClientRect(bare_box, &bare_rect);
+  const bool same_font = real_font.lfHeight == bare_font.lfHeight &&
+                         real_font.lfWeight == bare_font.lfWeight &&
+                         std::wcscmp(real_font.lfFaceName, bare_font.lfFaceName) == 0;
+  const bool same = real_style == bare_style && real_ex == bare_ex && same_font &&
+                    real_rect.right == bare_rect.right && real_rect.bottom == bare_rect.bottom &&
+                    ::SendMessageW(real_box, EM_GETLIMITTEXT, 0, 0) ==
+                        ::SendMessageW(bare_box, EM_GETLIMITTEXT, 0, 0);
+  if (!same)
+    Fail(Format("%s differs from the bare box: style %08lx/%08lx ex %08lx/%08lx", name,
+                static_cast<unsigned long>(real_style), static_cast<unsigned long>(bare_style),
+                static_cast<unsigned long>(real_ex), static_cast<unsigned long>(bare_ex)));
+  return same;
+}
+
+void RunUpdate(bool smoke, HWND bare_form) {
+  const HWND form = WaitForRealWindow();
+  if (form == nullptr || bare_form == nullptr) return Fail("the windows did not open");
+  const HWND text1 = ::GetDlgItem(form, kInputId);
+  const HWND text2 = ::GetDlgItem(form, kSnippetId);
+  const HWND bare1 = ::GetDlgItem(bare_form, kInputId);
+  const HWND bare2 = ::GetDlgItem(bare_form, kSnippetId);
+  if (!CheckAlike(text1, bare1, "Text1") || !CheckAlike(text2, bare2, "Text2")) return;
+  if (!Hook(form, g_form_watch, FormWatchProc) || !Hook(text2, g_snippet_watch, SnippetWatchProc))
+    return Fail("could not watch the real window");
+
+  const std::vector<UpdateCase> cases =
+      smoke ? std::vector<UpdateCase>{{"lines", 1 << 10, 2},
+                                      {"lines", 10 << 10, 1},
+                                      {"one line", 2000, 1},
+                                      {"lines", 10 << 10, 1, true}}
+            : std::vector<UpdateCase>{{"lines", 1 << 10, 41},
+                                      {"lines", 100 << 10, 11},
+                                      {"lines", 1 << 20, 5},
+                                      {"one line", 20000, 3},
+                                      {"one line", 80000, 1},
+                                      {"lines", 1 << 10, 41, true},
+                                      {"lines", 100 << 10, 11, true},
+                                      {"lines", 1 << 20, 5, true},
+                                      {"one line", 80000, 5, true}};
+  for (const UpdateCase& c : cases) {
+    const std::u16string message = MessageFor(c);
+    const std::u16string snippet = ExpectedSnippet(message, message.size());
+    // What the box holds before the change, and the change itself.
+    const std::u16string before = c.keystroke ? message.substr(0, message.size() - 1) : u"";
+    const std::u16string typed = c.keystroke ? message.substr(message.size() - 1) : message;
+    const auto prepare = [&](HWND box, HWND window) {
+      if (c.keystroke && static_cast<std::size_t>(::GetWindowTextLengthW(box)) == message.size()) {
+        // Take the typed character back out: setting a long line anew would
+        // cost the box seconds of wrapping each time.
+        ::SendMessageW(box, EM_SETSEL, before.size(), message.size());
+        ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+      } else {
+        // A write the box reports no change for.
+        ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(before)));
+      }
+      PaintNow(window);
+    };
+    const auto change = [&](HWND box) {
+      ::SendMessageW(box, EM_SETSEL, before.size(), before.size());
+      ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(typed)));
+    };
+    // Per contender and step, the seconds of every run.
+    std::map<std::string, std::vector<double>> steps;
+    int big_allocations = -1;
+    // The real window; the bare one given the message by WM_SETTEXT (the
+    // limit as defined; for a keystroke, the keystroke itself); the bare one
+    // given it the way the real one is, by the same paste.
+    const int contenders = c.keystroke ? 2 : 3;
+    for (int rep = 0; rep < c.reps; ++rep) {
+      // Rotate which contender goes first, so drift falls on all alike.
+      for (int turn = 0; turn < contenders; ++turn) {
+        const int contender = (turn + rep) % contenders;
+        if (contender == 0) {
+          prepare(text1, form);
+          g_big_threshold = message.size();
+          g_big_allocations = 0;
+          const double t0 = Seconds();
+          change(text1);
+          const double t1 = Seconds();
+          PaintNow(form);
+          const double t2 = Seconds();
+          g_big_threshold = SIZE_MAX;
+          big_allocations = g_big_allocations;
+          const double handler = g_form_watch.leave - g_form_watch.enter;
+          const double text2_write = g_snippet_watch.leave - g_snippet_watch.enter;
+          steps["real"].push_back(t2 - t0);
+          steps["real.input"].push_back(t1 - t0 - handler);
+          steps["real.handler"].push_back(handler - text2_write);
+          steps["real.text2"].push_back(text2_write);
+          steps["real.paint"].push_back(t2 - t1);
+          if (!SameText(text2, snippet) || !SameText(text1, message))
+            return Fail(Format("the real window's snippet is wrong at %zu", c.length));
+        } else {
+          const std::string key = contender == 1 ? "bare" : "paste";
+          prepare(bare1, bare_form);
+          const double t0 = Seconds();
+          if (contender == 1 && !c.keystroke)
+            ::SendMessageW(bare1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(message)));
+          else
+            change(bare1);
+          const double t1 = Seconds();
+          ::SendMessageW(bare2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet)));
+          const double t2 = Seconds();
+          PaintNow(bare_form);
+          const double t3 = Seconds();
+          steps[key].push_back(t3 - t0);
+          steps[key + ".input"].push_back(t1 - t0);
+          steps[key + ".text2"].push_back(t2 - t1);
+          steps[key + ".paint"].push_back(t3 - t2);
+          if (!SameText(bare2, snippet) || !SameText(bare1, message))
+            return Fail("the bare window lost the text");
+        }
+      }
+    }
+    // Medians in seconds, by contender and step; then the text-sized
+    // allocations of one real update.
+    std::string record = Format("update\t%s\t%zu\t%d\t%d\t%s", c.shape, c.length, c.reps,
+                                big_allocations, c.keystroke ? "keystroke" : "paste");
+    for (const auto& [key, values] : steps)
+      record += Format("\t%s=%.6f", key.c_str(), Median(values));
+    Emit(record);
+  }
+  Unhook(text2, g_snippet_watch);
+  Unhook(form, g_form_watch);
+}
+
+// --- idle: CPU and repaints over the same seconds in two processes.
+
+void RunIdle(bool real_window, double seconds, const std::wstring& start_event,
+             HWND bare_form) {
+  const HWND form = real_window ? WaitForRealWindow() : bare_form;
+  if (form == nullptr) return Fail("the window did not open");
+  const HWND label = real_window ? ::GetDlgItem(form, kCounterId) : nullptr;
+  if (!Hook(form, g_form_watch, FormWatchProc) ||
+      (label != nullptr && !Hook(label, g_label_watch, LabelWatchProc)))
+    return Fail("could not watch the window");
+  const unique_handle start(::OpenEventW(SYNCHRONIZE, FALSE, start_event.c_str()));
+  const std::wstring pid =
+      LinuxPidOf({"perf_window", real_window ? "idle real" : "idle bare",
+                  std::string(start_event.begin(), start_event.end())});
+  Emit("ready");
+  if (start) ::WaitForSingleObject(start.get(), 60000);
+
+  ::SendMessageW(form, WM_NULL, 0, 0);
+  const int ticks0 = g_form_watch.timers;
+  const int paints0 = g_label_watch.paints;
+  const double cpu0 = LinuxCpuSeconds(pid);
+  const double times0 = OwnCpuSecondsFromTimes();
+  const double wall0 = Seconds();
+  ::Sleep(static_cast<DWORD>(seconds * 1000));
+  const double cpu1 = LinuxCpuSeconds(pid);
+  const double times1 = OwnCpuSecondsFromTimes();
+  const double wall1 = Seconds();
+  ::SendMessageW(form, WM_NULL, 0, 0);
+  const int ticks = g_form_watch.timers - ticks0;
+  const int paints = g_label_watch.paints - paints0;
+  std::string caption = "-";
+  if (label != nullptr) {
+    const std::wstring text = TextOf(label);
+    caption.assign(text.begin(), text.end());
+  }
+  // Seconds: CPU (schedstat, or GetProcessTimes where that is missing),
+  // wall time, CPU by GetProcessTimes; then ticks, label repaints, caption.
+  const double cpu = cpu0 >= 0 && cpu1 >= 0 ? cpu1 - cpu0 : times1 - times0;
+  Emit(Format("idle\t%s\t%.6f\t%.6f\t%.6f\t%d\t%d\t%s", real_window ? "real" : "bare", cpu,
+              wall1 - wall0, times1 - times0, ticks, label != nullptr ? paints : -1,
+              caption.c_str()));
+  if (label != nullptr) Unhook(label, g_label_watch);
+  Unhook(form, g_form_watch);
+}
+
+// --- memory: after start-up and after a paste of a big text.
+
+bool PutOnClipboard(HWND owner, const std::u16string& text) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+  win32::unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, bytes));
+  if (!memory) return false;
+  {
+    const win32::GlobalLock lock(memory.get());
+    if (lock.data() == nullptr) return false;
+    std::memcpy(lock.data(), text.c_str(), bytes);
+  }
+  win32::ClipboardSession session;
+  if (!session.Open(owner) || !::EmptyClipboard()) return false;
+  if (::SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return false;
+  memory.release();
+  return true;
+}
+
+void EmptyTheClipboard(HWND owner) {
+  win32::ClipboardSession session;
+  if (session.Open(owner)) ::EmptyClipboard();
+}
+
+void RunMemory(bool real_window, std::size_t length, HWND bare_form) {
+  const HWND form = real_window ? WaitForRealWindow() : bare_form;
+  if (form == nullptr) return Fail("the window did not open");
+  const HWND input = ::GetDlgItem(form, kInputId);
+  const HWND snippet_box = ::GetDlgItem(form, kSnippetId);
+  const HWND owner = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       g_instance, nullptr);
+  ::Sleep(200);
+  const Memory started = MemoryOf(::GetCurrentProcess());
+
+  std::size_t snippet_length = 0;
+  double paste_seconds = 0;
+  Memory pasted;
+  {
+    std::u16string message = LinesText(length);
+    std::u16string snippet = real_window ? std::u16string() : ExpectedSnippet(message, length);
+    if (!PutOnClipboard(owner, message)) return Fail("could not fill the clipboard");
+    snippet_length = ExpectedSnippet(u"", length).size() + length;
+    std::u16string().swap(message);
+    const double t0 = Seconds();
+    ::SendMessageW(input, WM_PASTE, 0, 0);
+    // The bare window is given the snippet; the real one builds it.
+    if (!real_window)
+      ::SendMessageW(snippet_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet)));
+    PaintNow(form);
+    paste_seconds = Seconds() - t0;
+    std::u16string().swap(snippet);
+    ::Sleep(200);
+    pasted = MemoryOf(::GetCurrentProcess());
+  }
+  EmptyTheClipboard(owner);
+  ::Sleep(200);
+  const Memory emptied = MemoryOf(::GetCurrentProcess());
+  if (static_cast<std::size_t>(::GetWindowTextLengthW(input)) != length ||
+      static_cast<std::size_t>(::GetWindowTextLengthW(snippet_box)) != snippet_length)
+    return Fail("the paste did not land");
+  ::DestroyWindow(owner);
+  // MiB: after start-up, after the paste with the text still on the
+  // clipboard, after the clipboard is emptied, the peak working set.
+  Emit(Format("memory\t%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.6f", real_window ? "real" : "bare",
+              length, started.pagefile_mib, pasted.pagefile_mib, emptied.pagefile_mib,
+              emptied.peak_working_set_mib, paste_seconds));
+}
+
+// --- Threads.
+
+struct Job {
+  std::wstring mode;
+  bool real_window = true;
+  bool smoke = false;
+  double seconds = 0;
+  std::size_t length = 0;
+  std::wstring start_event;
+  HWND bare_form = nullptr;
+  std::vector<HWND> to_close;
+};
+
+DWORD WINAPI DriverThread(void* param) {
+  auto& job = *static_cast<Job*>(param);
+  try {
+    if (job.mode == L"update")
+      RunUpdate(job.smoke, job.bare_form);
+    else if (job.mode == L"idle")
+      RunIdle(job.real_window, job.seconds, job.start_event, job.bare_form);
+    else if (job.mode == L"memory")
+      RunMemory(job.real_window, job.length, job.bare_form);
+  } catch (...) {
+    Fail("the driver failed");
+  }
+  if (job.real_window) Close(FindThreadWindow(g_main_thread, win32::kFormClass));
+  Close(job.bare_form);
+  return 0;
+}
+
+struct BareThreadArgs {
+  BareOptions options;
+  HWND created = nullptr;
+  HANDLE ready = nullptr;
+};
+
+DWORD WINAPI BareThread(void* param) {
+  auto& args = *static_cast<BareThreadArgs*>(param);
+  return static_cast<DWORD>(RunBareWindow(g_instance, args.options, &args.created, args.ready));
+}
+
+// The driver of a bare window that runs on the main thread: it starts once
+// the window exists.
+struct BareStart {
+  Job* job = nullptr;
+  BareThreadArgs* bare = nullptr;
+} g_bare_start;
+
+DWORD WINAPI BareDriverThread(void*) {
+  ::WaitForSingleObject(g_bare_start.bare->ready, 30000);
+  g_bare_start.job->bare_form = g_bare_start.bare->created;
+  return DriverThread(g_bare_start.job);
+}
+
+int Usage() {
+  Emit("error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
+       "memory real|bare CHARS | bare");
+  return 2;
+}
+
+int Main(HINSTANCE instance) {
+  g_instance = instance;
+  g_main_thread = ::GetCurrentThreadId();
+  // -municode: the C runtime has split the command line.
+  std::vector<std::wstring> args(__wargv + 1, __wargv + __argc);
+  if (args.empty()) return Usage();
+
+  Job job;
+  job.mode = args[0];
+  if (job.mode == L"bare") return RunBareWindow(instance, {}, nullptr, nullptr);
+  if (job.mode == L"update") {
+    job.smoke = args.size() > 1 && args[1] == L"--smoke";
+  } else if ((job.mode == L"idle" && args.size() == 4) ||
+             (job.mode == L"memory" && args.size() == 3)) {
+    if (args[1] != L"real" && args[1] != L"bare") return Usage();
+    job.real_window = args[1] == L"real";
+    job.seconds = std::wcstod(args[2].c_str(), nullptr);
+    job.length = static_cast<std::size_t>(std::wcstoull(args[2].c_str(), nullptr, 10));
+    if (job.mode == L"idle") job.start_event = args[3];
+  } else {
+    return Usage();
+  }
+
+  // The bare window: on this thread when it is the only window, on a thread
+  // of its own beside the real one for the update run.
+  BareThreadArgs bare;
+  bare.options.timer = job.mode == L"idle";
+  unique_handle bare_ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  unique_handle bare_thread;
+  if (job.mode == L"update") {
+    bare.options.left_offset = 420;  // beside the real window, not under it
+    bare.ready = bare_ready.get();
+    bare_thread.reset(::CreateThread(nullptr, 0, BareThread, &bare, 0, nullptr));
+    if (!bare_thread || ::WaitForSingleObject(bare_ready.get(), 30000) != WAIT_OBJECT_0)
+      return Usage();
+    job.bare_form = bare.created;
+  }
+
+  if (!job.real_window) {
+    // The driver needs the window before it starts; the window needs this
+    // thread's loop: create it here, drive it from the driver thread.
+    bare.ready = bare_ready.get();
+    g_bare_start = {&job, &bare};
+    unique_handle driver(::CreateThread(nullptr, 0, BareDriverThread, nullptr, 0, nullptr));
+    RunBareWindow(instance, bare.options, &bare.created, bare.ready);
+    ::WaitForSingleObject(driver.get(), INFINITE);
+    return g_exit_code;
+  }
+
+  unique_handle driver(::CreateThread(nullptr, 0, DriverThread, &job, 0, nullptr));
+  const int form_exit = win32::RunForm1(instance, SW_SHOWNORMAL);
+  ::WaitForSingleObject(driver.get(), INFINITE);
+  if (bare_thread) ::WaitForSingleObject(bare_thread.get(), 30000);
+  if (form_exit != 0) Fail("the real window ended with a run-time error");
+  return g_exit_code;
+}
+
+}  // namespace
+}  // namespace lettrimo::perf
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  try {
+    return lettrimo::perf::Main(instance);
+  } catch (...) {
+    return 3;
+  }
+}
