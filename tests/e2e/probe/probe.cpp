@@ -944,6 +944,20 @@ std::string CmdPostAtShow(const Context& ctx, const Args& args) {
   }
 }
 
+// GDI and USER objects of the form's process as Windows counts them. Wine's
+// GetGuiResources gives 0 always: there the soak test reads Wine's gdi trace.
+std::string CmdGuiResources(const Context& ctx, const Args&) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(RequireForm(ctx), &pid);
+  unique_handle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  if (!process) Fail(LastErrorText("OpenProcess"));
+  return Object()
+      .Bool("ok", true)
+      .Int("gdi", ::GetGuiResources(process.get(), GR_GDIOBJECTS))
+      .Int("user", ::GetGuiResources(process.get(), GR_USEROBJECTS))
+      .str();
+}
+
 using Handler = std::string (*)(const Context&, const Args&);
 
 struct Command {
@@ -977,6 +991,7 @@ const Command kCommands[] = {
     {L"press-button", CmdPressButton},
     {L"show-window", CmdShowWindow},
     {L"post-at-show", CmdPostAtShow},
+    {L"gui-resources", CmdGuiResources},
 };
 
 // Runs one command; false when it failed.
