@@ -111,12 +111,21 @@ class Display:
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
         os.close(write_fd)
+        # Xvfb writes the number, then a newline: closing the pipe before the
+        # newline arrives kills it ("Cannot write display number").
+        answer = b""
+        deadline = time.monotonic() + 20
         try:
-            ready, _, _ = select.select([read_fd], [], [], 20)
-            number = os.read(read_fd, 64).decode().strip() if ready else ""
+            while not answer.endswith(b"\n"):
+                ready, _, _ = select.select([read_fd], [], [], max(deadline - time.monotonic(), 0))
+                chunk = os.read(read_fd, 64) if ready else b""
+                if not chunk:
+                    break
+                answer += chunk
         finally:
             os.close(read_fd)
-        if not number:
+        number = answer.decode().strip()
+        if not answer.endswith(b"\n") or not number.isdigit():
             self.stop()
             raise HarnessError("Xvfb did not start")
         self.name = ":" + number
@@ -221,12 +230,19 @@ class App:
 
 class Session:
     _shared = None
+    _failed = None
 
     @classmethod
     def shared(cls):
         """The session of this test process, started on first use."""
+        if cls._failed:
+            raise HarnessError(f"the session could not start: {cls._failed}")
         if cls._shared is None:
-            cls._shared = cls()
+            try:
+                cls._shared = cls()
+            except Exception as e:
+                cls._failed = str(e)  # the next tests fail at once
+                raise
             atexit.register(cls._shared.stop)
             for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
                 signal.signal(sig, lambda n, f: sys.exit(128 + n))
@@ -245,12 +261,7 @@ class Session:
             self.own_prefix = True
         try:
             make_prefix(self.prefix)
-            self.display = Display()
-            self.env = dict(os.environ, DISPLAY=self.display.name, WINEPREFIX=str(self.prefix),
-                            **WINE_ENV)
-            self.env.pop("XAUTHORITY", None)
-            self.probe = Probe(self.probe_exe, self.env)
-            self.probe_raw("windows")  # starts the prefix's Wine processes once
+            self._start_display_and_desktop()
         except BaseException:
             self.stop()
             raise
@@ -269,6 +280,27 @@ class Session:
             shutil.rmtree(self.prefix.parent, ignore_errors=True)
             self.own_prefix = False
 
+    def _start_display_and_desktop(self, attempts=3):
+        """Starts the display and the prefix's Wine processes, and makes sure
+        that windows can be created: when Wine's desktop process fails to
+        start (it has a time limit, which a loaded machine can miss), no
+        window of the session can be created ("no driver could be loaded")."""
+        for attempt in range(1, attempts + 1):
+            self.display = Display()
+            self.env = dict(os.environ, DISPLAY=self.display.name, WINEPREFIX=str(self.prefix),
+                            **WINE_ENV)
+            self.env.pop("XAUTHORITY", None)
+            self.probe = Probe(self.probe_exe, self.env)
+            reply = self.probe_raw("desktop", timeout=90)
+            if reply["ok"]:
+                return
+            print(f"harness: no window can be made on Wine's desktop ({reply['error']}), "
+                  f"attempt {attempt} of {attempts}", file=sys.stderr)
+            self.probe.stop()
+            kill_wineserver(self.prefix)
+            self.display.stop()
+        raise HarnessError("Wine's desktop did not start: no window can be created")
+
     def probe_raw(self, *args, timeout=30.0):
         return self.probe.request(*args, timeout=timeout)
 
@@ -279,19 +311,26 @@ class Session:
         window is waited for (to catch what happens at start-up). env_extra
         adds to or overrides the environment of this instance alone."""
         exe = Path(exe or _env_path("LETTRIMO_EXE"))
-        out = open(log, "wb") if log else subprocess.DEVNULL
-        env = dict(self.env, **env_extra) if env_extra else self.env
-        proc = subprocess.Popen(["wine", str(exe), *args], env=env, stdout=out,
-                                stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
-        if log:
-            out.close()
+        # The program's own output and Wine's diagnostics, for when it fails.
+        log = Path(log) if log else artifacts_dir() / "last-launch.log"
+        env = dict(self.env, WINEDEBUG="-all,err+winediag")
+        env.update(env_extra or {})
+        with open(log, "wb") as out:
+            proc = subprocess.Popen(["wine", str(exe), *args], env=env, stdout=out,
+                                    stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         try:
             early = before_window() if before_window else None
-            window = self.probe_raw("wait-window", 30000, timeout=40)
-            if not window["ok"]:
+            deadline = time.monotonic() + 30
+            while True:
+                window = self.probe_raw("wait-window", 500, timeout=40)
+                if window["ok"]:
+                    break
                 code = proc.poll()
-                raise HarnessError(f"no window: {window['error']}"
-                                   + (f" (the program ended with {code})" if code is not None else ""))
+                if code is not None or time.monotonic() > deadline:
+                    ended = f" (it ended with exit code {code})" if code is not None else ""
+                    tail = log.read_bytes()[-2000:].decode("utf-8", "replace").strip()
+                    raise HarnessError(f"{exe.name} showed no window{ended}; its output "
+                                       f"({log}):\n{tail or '(none)'}")
         except BaseException:
             proc.kill()
             proc.wait()

@@ -958,6 +958,16 @@ std::string CmdGuiResources(const Context& ctx, const Args&) {
       .str();
 }
 
+// Whether this prefix's desktop can hold a top-level window. When Wine's
+// desktop process fails to start (it has a time limit, which a loaded machine
+// can miss), every later window of the session fails to be created.
+std::string CmdDesktop(const Context&, const Args&) {
+  unique_hwnd w(::CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr));
+  if (!w) Fail(LastErrorText("CreateWindowEx of a top-level window"));
+  return Object().Bool("ok", true).str();
+}
+
 using Handler = std::string (*)(const Context&, const Args&);
 
 struct Command {
@@ -978,6 +988,7 @@ const Command kCommands[] = {
     {L"pixel", CmdPixel},
     {L"close", CmdClose},
     {L"windows", CmdWindows},
+    {L"desktop", CmdDesktop},
     {L"wait-window", CmdWaitWindow},
     {L"catch-startup", CmdCatchStartup},
     {L"window-tree", CmdWindowTree},
