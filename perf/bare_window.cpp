@@ -1,6 +1,7 @@
 #include "perf/bare_window.h"
 
 #include "ui/layout.h"
+#include "ui/win32/handles.h"
 
 namespace lettrimo::perf {
 namespace {
@@ -20,12 +21,12 @@ int Dpi() {
 }
 
 // The system's message font, as the runtime gives its text boxes.
-HFONT MessageFont() {
+win32::unique_hfont MessageFont() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  return ::CreateFontIndirectW(&metrics.lfMessageFont);
+    return {};
+  return win32::unique_hfont(::CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
 LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -81,14 +82,17 @@ int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
       ui::TwipsToPixels(form.screen_top, dpi) + frame.top, frame.right - frame.left,
       frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   if (hwnd == nullptr) return 1;
-  const HFONT font = MessageFont();
-  const HWND input = CreateBox(hwnd, instance, ui::ControlId::Text1, kInputId, kInputStyle, dpi, font);
-  CreateBox(hwnd, instance, ui::ControlId::Text2, kSnippetId, kSnippetStyle, dpi, font);
+  const win32::unique_hfont font = MessageFont();
+  const HFONT box_font =
+      font ? font.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  const HWND input =
+      CreateBox(hwnd, instance, ui::ControlId::Text1, kInputId, kInputStyle, dpi, box_font);
+  CreateBox(hwnd, instance, ui::ControlId::Text2, kSnippetId, kSnippetStyle, dpi, box_font);
 
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);
   ::SetFocus(input);
-  if (options.timer) ::SetTimer(hwnd, kTimerId, 1, nullptr);
+  ::SetTimer(hwnd, kTimerId, 1, nullptr);
   if (created != nullptr) *created = hwnd;
   if (ready != nullptr) ::SetEvent(ready);
 
@@ -100,8 +104,8 @@ int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
+  // The boxes go before their font does.
   if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
-  ::DeleteObject(font);
   return 0;
 }
 

@@ -1,7 +1,10 @@
 // The comparison window: what the platform alone costs. A top-level window
 // of Form1's frame and size with the two edit controls set up as the runtime
-// sets up the input box and the snippet box, and nothing else: no runtime,
-// no handlers, no other controls.
+// sets up the input box and the snippet box, and Form1's 1 ms timer with an
+// empty handler; nothing else: no runtime, no handlers, no other controls.
+// (The timer also keeps the thread as awake as the real window's: under
+// Wine in a virtual machine a thread that sleeps between calls pays more for
+// each round trip to the server.)
 #pragma once
 
 #include <windows.h>
@@ -25,8 +28,7 @@ inline constexpr DWORD kSnippetStyle =
 inline constexpr DWORD kBoxExStyle = WS_EX_CLIENTEDGE;
 
 struct BareOptions {
-  bool timer = false;    // a 1 ms timer with an empty handler
-  int left_offset = 0;   // pixels right of Form1's place, to sit beside it
+  int left_offset = 0;  // pixels right of Form1's place, to sit beside it
 };
 
 // Creates the window on the calling thread, stores it in *created and sets

@@ -2,7 +2,7 @@
 // side with the bare window in each run, the figures as ratios with the
 // absolute numbers beside them.
 //
-//   perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|all]
+//   perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|all]...
 //
 // --smoke runs each once at small sizes: it checks that they run and that
 // the windows end up holding the right texts, not how fast they are.
@@ -322,6 +322,7 @@ void Idle(bool smoke) {
 // Time from CreateProcess to the window being ready for input and painted.
 struct Launch {
   double seconds = 0;
+  double cpu_seconds = -1;  // of the Linux process, from its start to ready
   Memory memory;
   bool ok = false;
 };
@@ -366,10 +367,15 @@ bool Painted(HWND hwnd) {
 }
 
 Launch LaunchOnce(const std::wstring& exe, const std::wstring& arguments, const wchar_t* cls) {
+  static int launches = 0;
+  // A marker on the command line (which neither program reads) finds the
+  // Linux process among others of the same name.
+  const std::string marker =
+      Format("perf-launch-%lu-%d", static_cast<unsigned long>(::GetCurrentProcessId()), ++launches);
   Launch launch;
   Child child;
   const double t0 = Seconds();
-  if (!child.Start(exe, arguments, false)) {
+  if (!child.Start(exe, arguments + L" " + Widen(marker), false)) {
     Failure("could not start " + std::string(exe.begin(), exe.end()));
     return launch;
   }
@@ -383,9 +389,12 @@ Launch LaunchOnce(const std::wstring& exe, const std::wstring& arguments, const 
       launch.ok = true;
       break;
     }
-    ::SwitchToThread();
+    // Polling gently: the server that answers these calls also serves the
+    // starting program.
+    ::Sleep(1);
   }
   if (!launch.ok) Failure("a window did not become ready");
+  launch.cpu_seconds = LinuxCpuSeconds(LinuxPidOf({marker}));
   ::Sleep(100);
   launch.memory = MemoryOf(child.process());
   if (hwnd != nullptr) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -397,40 +406,46 @@ void Startup(bool smoke, const std::string& lettrimo) {
   if (lettrimo.empty()) return Failure("startup needs --lettrimo PATH");
   const std::wstring real_exe = DosPath(lettrimo);
   const std::wstring bare_exe = BesideMe(L"perf_window.exe");
-  const int reps = smoke ? 1 : 15;
+  const int reps = smoke ? 1 : 20;
   if (!smoke) {  // the first start of each warms the file cache
     LaunchOnce(real_exe, L"", win32::kFormClass);
     LaunchOnce(bare_exe, L"bare", kBareClass);
   }
-  std::vector<double> real, bare;
+  std::vector<double> real, bare, real_cpu, bare_cpu;
   Memory real_memory, bare_memory;
   for (int rep = 0; rep < reps; ++rep) {
     for (int turn = 0; turn < 2; ++turn) {
       if ((turn == 0) == (rep % 2 == 0)) {
         const Launch l = LaunchOnce(real_exe, L"", win32::kFormClass);
         real.push_back(l.seconds);
+        real_cpu.push_back(l.cpu_seconds);
         real_memory = l.memory;
       } else {
         const Launch l = LaunchOnce(bare_exe, L"bare", kBareClass);
         bare.push_back(l.seconds);
+        bare_cpu.push_back(l.cpu_seconds);
         bare_memory = l.memory;
       }
     }
   }
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
   const double rm = Median(real), bm = Median(bare);
-  const double ratio = bm > 0 ? rm / bm : 0;
+  const double rmin = *std::min_element(real.begin(), real.end());
+  const double bmin = *std::min_element(bare.begin(), bare.end());
+  const double rc = Median(real_cpu), bc = Median(bare_cpu);
   std::printf(
-      "\n### Start-up: from CreateProcess to ready for input and painted (median of %d)\n\n"
-      "| Program | Start-up (ms) | Fastest (ms) | Memory after start-up (MiB, PagefileUsage) |\n"
-      "|---|---:|---:|---:|\n"
-      "| Lettrimo.exe | %.1f | %.1f | %.2f |\n"
-      "| Bare window (perf_window.exe bare) | %.1f | %.1f | %.2f |\n"
-      "| Ratio | %.2fx | | %.2fx |\n\nGoal <= 1.2x: %s.\n",
-      reps, rm * 1e3, *std::min_element(real.begin(), real.end()) * 1e3,
-      real_memory.pagefile_mib, bm * 1e3, *std::min_element(bare.begin(), bare.end()) * 1e3,
-      bare_memory.pagefile_mib, ratio,
-      bare_memory.pagefile_mib > 0 ? real_memory.pagefile_mib / bare_memory.pagefile_mib : 0,
-      ratio <= 1.2 ? "met" : "MISSED");
+      "\n### Start-up: from CreateProcess to ready for input and painted (%d starts each, "
+      "alternating)\n\n"
+      "| Program | Start-up, median (ms) | Fastest (ms) | CPU to ready, median (ms) | "
+      "Memory after start-up (MiB, PagefileUsage) |\n"
+      "|---|---:|---:|---:|---:|\n"
+      "| Lettrimo.exe | %.1f | %.1f | %.1f | %.2f |\n"
+      "| Bare window (perf_window.exe bare) | %.1f | %.1f | %.1f | %.2f |\n"
+      "| Ratio | %.2fx | %.2fx | %.2fx | %.2fx |\n\nGoal <= 1.2x (median): %s.\n",
+      reps, rm * 1e3, rmin * 1e3, rc * 1e3, real_memory.pagefile_mib, bm * 1e3, bmin * 1e3,
+      bc * 1e3, bare_memory.pagefile_mib, ratio(rm, bm), ratio(rmin, bmin), ratio(rc, bc),
+      ratio(real_memory.pagefile_mib, bare_memory.pagefile_mib),
+      ratio(rm, bm) <= 1.2 ? "met" : "MISSED");
 }
 
 void MemoryTable(bool smoke) {
@@ -465,6 +480,28 @@ void MemoryTable(bool smoke) {
               (growth[0] - growth[1]) / copy_mib);
 }
 
+void Wrap(bool smoke) {
+  const auto records = RunWindowProgram(smoke ? L"wrap --smoke" : L"wrap");
+  std::printf(
+      "\n### One long line: the input box's own word wrap (the platform alone, no runtime)\n\n"
+      "The same text with no line break, pasted into an empty box styled as the input box, then "
+      "one character typed at its end and one at its start (ms, one run each).\n\n"
+      "| Control | Line (characters) | Paste | Growth on doubling | Keystroke at the end | "
+      "Keystroke at the start |\n"
+      "|---|---:|---:|---:|---:|---:|\n");
+  std::map<std::string, double> previous;
+  for (const auto& r : records) {
+    if (r.size() < 6 || r[0] != "wrap") continue;
+    const double paste = Number(r, 3);
+    const std::string growth =
+        previous.count(r[1]) && previous[r[1]] > 0 ? Format("%.1fx", paste / previous[r[1]]) : "-";
+    previous[r[1]] = paste;
+    std::printf("| %s | %s | %.1f | %s | %.1f | %.1f |\n",
+                r[1] == "EDIT" ? "EDIT (as the input box)" : "RICHEDIT50W, same style",
+                r[2].c_str(), paste * 1e3, growth.c_str(), Number(r, 4) * 1e3, Number(r, 5) * 1e3);
+  }
+}
+
 int Main(int argc, char** argv) {
   bool smoke = false;
   std::string lettrimo;
@@ -476,7 +513,7 @@ int Main(int argc, char** argv) {
     else if (arg == "--lettrimo" && i + 1 < argc)
       lettrimo = argv[++i];
     else if (arg == "all" || arg == "update" || arg == "idle" || arg == "startup" ||
-             arg == "memory")
+             arg == "memory" || arg == "wrap")
       which.push_back(arg);
     else
       which.push_back("?");
@@ -487,13 +524,16 @@ int Main(int argc, char** argv) {
   };
   if (std::find(which.begin(), which.end(), "?") != which.end()) {
     std::fprintf(stderr,
-                 "usage: perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|all]...\n");
+                 "usage: perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|all]...\n");
     return 2;
   }
+  // Each table as soon as it is done.
+  std::setvbuf(stdout, nullptr, _IOLBF, 4096);
   if (wants("update")) Update(smoke);
   if (wants("idle")) Idle(smoke);
   if (wants("startup")) Startup(smoke, lettrimo);
   if (wants("memory")) MemoryTable(smoke);
+  if (wants("wrap")) Wrap(smoke);
   std::fflush(stdout);
   return g_failed ? 1 : 0;
 }

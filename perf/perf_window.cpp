@@ -7,8 +7,11 @@
 //   perf_window update [--smoke]         both windows side by side
 //   perf_window idle real|bare SECONDS START_EVENT
 //   perf_window memory real|bare CHARS
+//   perf_window wrap [--smoke]           one long line: edit and rich edit
 //   perf_window bare                     the bare window, until closed
 #include <windows.h>
+
+#include <richedit.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -57,7 +60,9 @@ namespace lettrimo::perf {
 namespace {
 
 inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
+inline void DestroyWindowHandle(HWND h) noexcept { ::DestroyWindow(h); }
 using unique_handle = win32::UniqueHandle<HANDLE, CloseKernelHandle>;
+using unique_hwnd = win32::UniqueHandle<HWND, DestroyWindowHandle>;
 
 HINSTANCE g_instance = nullptr;
 DWORD g_main_thread = 0;
@@ -213,12 +218,18 @@ bool CheckAlike(HWND real_box, HWND bare_box, const char* name) {
   const bool same_font = real_font.lfHeight == bare_font.lfHeight &&
                          real_font.lfWeight == bare_font.lfWeight &&
                          std::wcscmp(real_font.lfFaceName, bare_font.lfFaceName) == 0;
-  const bool same = real_style == bare_style && real_ex == bare_ex && same_font &&
+  // The same window class: with the manifest's common controls 6 an EDIT is
+  // comctl32's, otherwise user32's, and the two are different code.
+  const bool same_class = ::GetClassLongPtrW(real_box, GCLP_WNDPROC) ==
+                              ::GetClassLongPtrW(bare_box, GCLP_WNDPROC) &&
+                          ::GetClassLongW(real_box, GCW_ATOM) == ::GetClassLongW(bare_box, GCW_ATOM);
+  const bool same = same_class && real_style == bare_style && real_ex == bare_ex && same_font &&
                     real_rect.right == bare_rect.right && real_rect.bottom == bare_rect.bottom &&
                     ::SendMessageW(real_box, EM_GETLIMITTEXT, 0, 0) ==
                         ::SendMessageW(bare_box, EM_GETLIMITTEXT, 0, 0);
   if (!same)
-    Fail(Format("%s differs from the bare box: style %08lx/%08lx ex %08lx/%08lx", name,
+    Fail(Format("%s differs from the bare box: class %s, style %08lx/%08lx ex %08lx/%08lx", name,
+                same_class ? "same" : "differs",
                 static_cast<unsigned long>(real_style), static_cast<unsigned long>(bare_style),
                 static_cast<unsigned long>(real_ex), static_cast<unsigned long>(bare_ex)));
   return same;
@@ -409,8 +420,10 @@ void RunMemory(bool real_window, std::size_t length, HWND bare_form) {
   if (form == nullptr) return Fail("the window did not open");
   const HWND input = ::GetDlgItem(form, kInputId);
   const HWND snippet_box = ::GetDlgItem(form, kSnippetId);
-  const HWND owner = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       g_instance, nullptr);
+  // The clipboard's owner: a message-only window of this thread.
+  const unique_hwnd owner_window(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                                   nullptr, g_instance, nullptr));
+  const HWND owner = owner_window.get();
   ::Sleep(200);
   const Memory started = MemoryOf(::GetCurrentProcess());
 
@@ -440,7 +453,6 @@ void RunMemory(bool real_window, std::size_t length, HWND bare_form) {
   if (static_cast<std::size_t>(::GetWindowTextLengthW(input)) != length ||
       static_cast<std::size_t>(::GetWindowTextLengthW(snippet_box)) != snippet_length)
     return Fail("the paste did not land");
-  ::DestroyWindow(owner);
   // MiB: after start-up, after the paste with the text still on the
   // clipboard, after the clipboard is emptied, the peak working set.
   Emit(Format("memory\t%s\t%zu\t%.3f\t%.3f\t%.3f\t%.3f\t%.6f", real_window ? "real" : "bare",
@@ -502,9 +514,67 @@ DWORD WINAPI BareDriverThread(void*) {
   return DriverThread(g_bare_start.job);
 }
 
+// --- wrap: how the word-wrapping edit control's cost grows with the length
+// of one line, beside a rich edit control styled alike. Both on this thread,
+// no runtime: this is the platform's cost alone.
+
+void RunWrap(bool smoke) {
+  ::LoadLibraryW(L"msftedit.dll");
+  static const ATOM registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = g_instance;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = L"LettrimoWrapForm";
+    return ::RegisterClassExW(&wc);
+  }();
+  if (registered == 0) return Fail("no window class");
+  const unique_hwnd form(::CreateWindowExW(0, L"LettrimoWrapForm", L"Wrap", kFormStyle, 40, 40,
+                                           400, 380, nullptr, nullptr, g_instance, nullptr));
+  if (!form) return Fail("no window");
+  ::ShowWindow(form.get(), SW_SHOWNORMAL);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const win32::unique_hfont font(::CreateFontIndirectW(&metrics.lfMessageFont));
+  const std::vector<std::size_t> lengths =
+      smoke ? std::vector<std::size_t>{2000, 4000}
+            : std::vector<std::size_t>{10000, 20000, 40000, 80000};
+  for (const wchar_t* cls : {L"EDIT", L"RICHEDIT50W"}) {
+    // The input box's place and style.
+    const unique_hwnd box(::CreateWindowExW(kBoxExStyle, cls, L"", kInputStyle, 8, 40, 369, 131,
+                                            form.get(), nullptr, g_instance, nullptr));
+    if (!box) return Fail("no rich edit control");
+    ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
+    ::SendMessageW(box.get(), EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+    for (const std::size_t length : lengths) {
+      const std::u16string text = OneLineText(length);
+      ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+      PaintNow(form.get());
+      const auto timed = [&](std::size_t at, const std::u16string& insert) {
+        const double t0 = Seconds();
+        ::SendMessageW(box.get(), EM_SETSEL, at, at);
+        ::SendMessageW(box.get(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(insert)));
+        PaintNow(form.get());
+        return Seconds() - t0;
+      };
+      const double paste = timed(0, text);
+      const double at_end = timed(length, u"x");
+      const double at_start = timed(0, u"x");
+      if (static_cast<std::size_t>(::GetWindowTextLengthW(box.get())) != length + 2)
+        return Fail("the wrap test lost text");
+      const std::wstring name(cls);
+      Emit(Format("wrap\t%s\t%zu\t%.6f\t%.6f\t%.6f", std::string(name.begin(), name.end()).c_str(),
+                  length, paste, at_end, at_start));
+    }
+  }
+}
+
 int Usage() {
   Emit("error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
-       "memory real|bare CHARS | bare");
+       "memory real|bare CHARS | wrap [--smoke] | bare");
   return 2;
 }
 
@@ -518,6 +588,10 @@ int Main(HINSTANCE instance) {
   Job job;
   job.mode = args[0];
   if (job.mode == L"bare") return RunBareWindow(instance, {}, nullptr, nullptr);
+  if (job.mode == L"wrap") {
+    RunWrap(args.size() > 1 && args[1] == L"--smoke");
+    return g_exit_code;
+  }
   if (job.mode == L"update") {
     job.smoke = args.size() > 1 && args[1] == L"--smoke";
   } else if ((job.mode == L"idle" && args.size() == 4) ||
@@ -534,7 +608,6 @@ int Main(HINSTANCE instance) {
   // The bare window: on this thread when it is the only window, on a thread
   // of its own beside the real one for the update run.
   BareThreadArgs bare;
-  bare.options.timer = job.mode == L"idle";
   unique_handle bare_ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   unique_handle bare_thread;
   if (job.mode == L"update") {
