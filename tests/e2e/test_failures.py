@@ -36,6 +36,7 @@ OPERATION_TEXT = {
 INTERFACE = {"Text1": "TextBox", "Text2": "TextBox", "Text3": "TextBox", "Label1": "Label",
              "Global": "Global", "Clipboard": "Clipboard", **{b: "CommandButton" for b in BUTTONS}}
 MARKER = "on the clipboard before the click"
+YELLOW, WHITE = (255, 255, 0), (255, 255, 255)
 
 
 def snippet(name, count, message):
@@ -62,10 +63,11 @@ CASES = [
     ("Command1_Click", "Text3:ReadText:6", "clear", {"text1": "", "text2": A}),
     ("Command1_Click", "Text1:ReadText:2", "clear", {"text1": "", "text2": A}),
     ("Command1_Click", "Text2:WriteText:2", "clear", {"text1": "", "text2": A}),
-    ("Command2_Click", "Text2:WriteBackColor:1", "edit_once", {"readonly": True}),
-    ("Command2_Click", "Text2:WriteLocked:1", "edit_once", {"readonly": True}),
-    ("Command2_Click", "Text2:WriteBackColor:2", "edit_twice", {"readonly": False}),
-    ("Command2_Click", "Text2:WriteLocked:2", "edit_twice", {"readonly": False}),
+    # The colour comes before the lock: a failed lock write leaves the new colour.
+    ("Command2_Click", "Text2:WriteBackColor:1", "edit_once", {"readonly": True, "colour": WHITE}),
+    ("Command2_Click", "Text2:WriteLocked:1", "edit_once", {"readonly": True, "colour": YELLOW}),
+    ("Command2_Click", "Text2:WriteBackColor:2", "edit_twice", {"readonly": False, "colour": YELLOW}),
+    ("Command2_Click", "Text2:WriteLocked:2", "edit_twice", {"readonly": False, "colour": WHITE}),
 ] + [
     (f"{button}_Click", plan, f"copy_{button}", {"clipboard": board})
     for button, source in (("Command3", "Text2"), ("Command4", "Text1"))
@@ -177,9 +179,17 @@ class Failures(harness.LettrimoTestCase):
             "label1": lambda: self.text(LABEL1),
             "readonly": lambda: self.controls()[TEXT2]["readonly"],
             "clipboard": lambda: self.clipboard()["text"],
+            "colour": self.text2_colour,
         }
         for key, expected in stands.items():
+            if key == "colour":  # painted in the report's message loop
+                harness.wait_until(lambda: self.text2_colour() == expected, 3, what="the colour")
             self.assertEqual(readers[key](), expected, key)
+
+    def text2_colour(self):
+        """Text2's background, right of a short text."""
+        x, y, w, h = self.screen_rect(TEXT2)
+        return self.pixel(x + w - 30, y + 5)
 
     def check_report_path(self, app, plan, stands):
         pid = app.window["pid"]
