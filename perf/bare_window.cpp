@@ -1,5 +1,6 @@
 #include "perf/bare_window.h"
 
+#include "perf/perf_common.h"
 #include "ui/layout.h"
 #include "ui/win32/handles.h"
 
@@ -33,6 +34,23 @@ LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
   switch (message) {
     case WM_TIMER:
       return 0;  // the empty handler
+    case kBareChange: {
+      auto& change = *reinterpret_cast<BareChange*>(lparam);
+      const HWND input = ::GetDlgItem(hwnd, kInputId);
+      const double t0 = Seconds();
+      if (change.message != nullptr) {
+        ::SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(change.message));
+      } else {
+        ::SendMessageW(input, EM_SETSEL, change.at, change.at);
+        ::SendMessageW(input, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(change.typed));
+      }
+      const double t1 = Seconds();
+      ::SendMessageW(::GetDlgItem(hwnd, kSnippetId), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(change.snippet));
+      change.input_seconds = t1 - t0;
+      change.snippet_seconds = Seconds() - t1;
+      return 0;
+    }
     case WM_DESTROY:
       ::KillTimer(hwnd, kTimerId);
       ::PostQuitMessage(0);

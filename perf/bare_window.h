@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 namespace lettrimo::perf {
 
 inline constexpr wchar_t kBareClass[] = L"LettrimoBareForm";
@@ -26,6 +28,21 @@ inline constexpr DWORD kInputStyle =
 inline constexpr DWORD kSnippetStyle =
     kInputStyle | WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | ES_READONLY;
 inline constexpr DWORD kBoxExStyle = WS_EX_CLIENTEDGE;
+
+// Sent to the bare window: the work of one update done on its own thread in
+// one go, as the real window does it within the input box's change: the
+// message into the input box (set whole, or `typed` put at `at` as a paste
+// or keystroke does), then one WM_SETTEXT of the snippet into the snippet
+// box. The window fills in the seconds each step took.
+inline constexpr UINT kBareChange = WM_APP + 1;
+struct BareChange {
+  const wchar_t* message = nullptr;  // set whole by WM_SETTEXT, when given
+  const wchar_t* typed = nullptr;    // otherwise put in by EM_REPLACESEL
+  std::size_t at = 0;
+  const wchar_t* snippet = nullptr;
+  double input_seconds = 0;
+  double snippet_seconds = 0;
+};
 
 struct BareOptions {
   int left_offset = 0;  // pixels right of Form1's place, to sit beside it

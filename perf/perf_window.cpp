@@ -316,20 +316,20 @@ void RunUpdate(bool smoke, HWND bare_form) {
         } else {
           const std::string key = contender == 1 ? "bare" : "paste";
           prepare(bare1, bare_form);
+          BareChange work;
+          if (contender == 1 && !c.keystroke) work.message = Wide(message);
+          work.typed = Wide(typed);
+          work.at = before.size();
+          work.snippet = Wide(snippet);
           const double t0 = Seconds();
-          if (contender == 1 && !c.keystroke)
-            ::SendMessageW(bare1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(message)));
-          else
-            change(bare1);
+          ::SendMessageW(bare_form, kBareChange, 0, reinterpret_cast<LPARAM>(&work));
           const double t1 = Seconds();
-          ::SendMessageW(bare2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet)));
-          const double t2 = Seconds();
           PaintNow(bare_form);
-          const double t3 = Seconds();
-          steps[key].push_back(t3 - t0);
-          steps[key + ".input"].push_back(t1 - t0);
-          steps[key + ".text2"].push_back(t2 - t1);
-          steps[key + ".paint"].push_back(t3 - t2);
+          const double t2 = Seconds();
+          steps[key].push_back(t2 - t0);
+          steps[key + ".input"].push_back(work.input_seconds);
+          steps[key + ".text2"].push_back(work.snippet_seconds);
+          steps[key + ".paint"].push_back(t2 - t1);
           if (!SameText(bare2, snippet) || !SameText(bare1, message))
             return Fail("the bare window lost the text");
         }
