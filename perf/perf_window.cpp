@@ -266,20 +266,30 @@ void RunUpdate(bool smoke, HWND bare_form) {
     // What the box holds before the change, and the change itself.
     const std::u16string before = c.keystroke ? message.substr(0, message.size() - 1) : u"";
     const std::u16string typed = c.keystroke ? message.substr(message.size() - 1) : message;
+    const std::u16string snippet_before = ExpectedSnippet(before, before.size());
+    // Brings a window to the state before the change: its input box holding
+    // `before` with the caret at its end, its snippet box the snippet for it.
     const auto prepare = [&](HWND box, HWND window) {
       if (c.keystroke && static_cast<std::size_t>(::GetWindowTextLengthW(box)) == message.size()) {
         // Take the typed character back out: setting a long line anew would
-        // cost the box seconds of wrapping each time.
+        // cost the box seconds of wrapping each time. In the real window this
+        // is a change, and the handler rewrites the snippet box.
         ::SendMessageW(box, EM_SETSEL, before.size(), message.size());
         ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
       } else {
         // A write the box reports no change for.
         ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(before)));
       }
+      ::SendMessageW(box, EM_SETSEL, before.size(), before.size());
+      // The bare snippet box as the real one stands: an unchanged text costs
+      // the box less (its scroll bars stay as they are).
+      if (window == bare_form && c.keystroke)
+        ::SendMessageW(bare2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
       PaintNow(window);
     };
+    // The user's change: one message to the input box, as a paste or a
+    // keystroke makes it.
     const auto change = [&](HWND box) {
-      ::SendMessageW(box, EM_SETSEL, before.size(), before.size());
       ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(typed)));
     };
     // Per contender and step, the seconds of every run.
