@@ -31,9 +31,11 @@ from harness import COMMAND1, COMMAND2, COMMAND3, COMMAND4, LABEL1, TEXT1, TEXT2
 
 SECONDS = float(os.environ.get("LETTRIMO_SOAK_SECONDS", "60"))
 WARM_UP = 8.0
-# What "flat" allows: a DC or two alive at the moment of reading, and heap
-# that Wine keeps after a big text is freed.
-GDI_SLACK = 8
+# What "flat" allows: Wine's own caches (DCs, update regions, a caret
+# bitmap) that grow by a few until full (+3 to +7 measured, in 60 s and in
+# 600 s alike), and heap that Wine keeps after a big text is freed. A leak
+# per tick or per paint passes this within seconds.
+GDI_SLACK = 16
 MEMORY_SLACK_KB = 1024
 LIVE_COUNT = re.compile(rb" (\d+)/65536\b")
 WORDS = ["abc", "lorem", "ipsum", "x", "42", "dolor sit"]
@@ -100,6 +102,18 @@ class Soak(harness.LettrimoTestCase):
         return {cid: self.screen_point(cid) for cid in
                 (TEXT1, TEXT2, TEXT3, COMMAND1, COMMAND2, COMMAND3, COMMAND4)}
 
+    def warm_up(self, at):
+        """Every path once before the first reading: each button pressed with
+        the left and the right mouse button, the Edit toggle both ways (each
+        colour's brush is made once and kept), both copies, typing."""
+        for b in (COMMAND1, COMMAND2, COMMAND3, COMMAND4):
+            for mouse in (1, 3):
+                self.session.xdotool("mousemove", *at[b], "mousedown", mouse, "sleep", 0.1,
+                                     "mouseup", mouse, "sleep", 0.6)
+        self.session.xdotool("mousemove", *at[COMMAND2], "click", 1)
+        self.session.xdotool("mousemove", *at[TEXT1], "click", 1, "type", "--delay", 1, "warm")
+        self.settle()
+
     @staticmethod
     def random_event(rng, at):
         """One xdotool command line: a user's action."""
@@ -131,6 +145,7 @@ class Soak(harness.LettrimoTestCase):
         app = self.launch(exe=exe, log=trace.path, env_extra={"WINEDEBUG": "+gdi"})
         self.wait_until(lambda: self.text(LABEL1) == "Characters: 0", 5, "the first tick")
         at = self.points()
+        self.warm_up(at)
         rng = random.Random(2024)
         events = 0
         started = time.monotonic()
