@@ -255,7 +255,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
                                       {"lines", 100 << 10, 11},
                                       {"lines", 1 << 20, 5},
                                       {"one line", 20000, 3},
-                                      {"one line", 80000, 1},
+                                      {"one line", 80000, 3},
                                       {"lines", 1 << 10, 41, true},
                                       {"lines", 100 << 10, 11, true},
                                       {"lines", 1 << 20, 5, true},
