@@ -269,7 +269,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
     const std::u16string snippet_before = ExpectedSnippet(before, before.size());
     // Brings a window to the state before the change: its input box holding
     // `before` with the caret at its end, its snippet box the snippet for it.
-    const auto prepare = [&](HWND box, HWND window) {
+    const auto prepare = [&](HWND box, HWND snippet_box, HWND window) {
       if (c.keystroke && static_cast<std::size_t>(::GetWindowTextLengthW(box)) == message.size()) {
         // Take the typed character back out: setting a long line anew would
         // cost the box seconds of wrapping each time. In the real window this
@@ -281,10 +281,10 @@ void RunUpdate(bool smoke, HWND bare_form) {
         ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(before)));
       }
       ::SendMessageW(box, EM_SETSEL, before.size(), before.size());
-      // The bare snippet box as the real one stands: an unchanged text costs
-      // the box less (its scroll bars stay as they are).
-      if (window == bare_form && c.keystroke)
-        ::SendMessageW(bare2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
+      // Both snippet boxes alike, as the keystroke finds them: an unchanged
+      // text would cost a box less (its scroll bars stay as they are).
+      if (c.keystroke)
+        ::SendMessageW(snippet_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
       PaintNow(window);
     };
     // The user's change: one message to the input box, as a paste or a
@@ -304,7 +304,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
       for (int turn = 0; turn < contenders; ++turn) {
         const int contender = (turn + rep) % contenders;
         if (contender == 0) {
-          prepare(text1, form);
+          prepare(text1, text2, form);
           g_big_threshold = message.size();
           g_big_allocations = 0;
           const double t0 = Seconds();
@@ -325,7 +325,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
             return Fail(Format("the real window's snippet is wrong at %zu", c.length));
         } else {
           const std::string key = contender == 1 ? "bare" : "paste";
-          prepare(bare1, bare_form);
+          prepare(bare1, bare2, bare_form);
           BareChange work;
           if (contender == 1 && !c.keystroke) work.message = Wide(message);
           work.typed = Wide(typed);
