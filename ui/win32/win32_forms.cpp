@@ -17,7 +17,6 @@ using ui::ControlSpec;
 using ui::Status;
 
 constexpr UINT_PTR kTimerId = 1;
-constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFatalExitCode = 1;
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
@@ -302,29 +301,29 @@ LRESULT CALLBACK Win32Forms::FormProc(HWND hwnd, UINT message, WPARAM wparam,
   }
 }
 
-LRESULT CALLBACK Win32Forms::ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                        UINT_PTR, DWORD_PTR data) noexcept {
-  auto* self = reinterpret_cast<Win32Forms*>(data);
+// Text boxes and buttons get their messages here first. The procedure is
+// swapped in directly rather than with SetWindowSubclass, whose per-message
+// property lookup is a server round trip under Wine: on a 1 ms timer that
+// was half the program's idle CPU.
+LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
+                                         LPARAM lparam) noexcept {
+  auto* self = reinterpret_cast<Win32Forms*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  const std::optional<ControlId> id = self != nullptr ? self->IdOf(hwnd) : std::nullopt;
+  if (!id) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+  const WNDPROC original = self->control(*id).original_proc;
   if (message == WM_NCDESTROY) {
-    ::RemoveWindowSubclass(hwnd, ButtonProc, kSubclassId);
-    return ::DefSubclassProc(hwnd, message, wparam, lparam);
+    self->Unsubclass(*id);
+    return ::CallWindowProcW(original, hwnd, message, wparam, lparam);
   }
-  try {
-    const std::optional<ControlId> id = self->IdOf(hwnd);
-    if (id) return self->OnButtonMouse(hwnd, *id, message, wparam, lparam);
-  } catch (...) {
-    self->Fatal("a button");
+  if (ui::SpecOf(*id).kind == ControlKind::CommandButton) {
+    try {
+      return self->OnButtonMouse(hwnd, *id, original, message, wparam, lparam);
+    } catch (...) {
+      self->Fatal("a button");
+      return ::CallWindowProcW(original, hwnd, message, wparam, lparam);
+    }
   }
-  return ::DefSubclassProc(hwnd, message, wparam, lparam);
-}
-
-LRESULT CALLBACK Win32Forms::EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                      UINT_PTR, DWORD_PTR) noexcept {
-  if (message == WM_NCDESTROY) {
-    ::RemoveWindowSubclass(hwnd, EditProc, kSubclassId);
-    return ::DefSubclassProc(hwnd, message, wparam, lparam);
-  }
-  LRESULT result = ::DefSubclassProc(hwnd, message, wparam, lparam);
+  LRESULT result = ::CallWindowProcW(original, hwnd, message, wparam, lparam);
   if (message == WM_GETDLGCODE) {
     // Tab moves the focus on, also out of a multi-line box, and Escape is not
     // the box's: a multi-line edit in dialog mode would close the window.
@@ -335,6 +334,21 @@ LRESULT CALLBACK Win32Forms::EditProc(HWND hwnd, UINT message, WPARAM wparam, LP
       result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
   }
   return result;
+}
+
+void Win32Forms::Subclass(ControlId id) {
+  Control& c = control(id);
+  ::SetWindowLongPtrW(c.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  c.original_proc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
+}
+
+void Win32Forms::Unsubclass(ControlId id) {
+  Control& c = control(id);
+  if (c.original_proc == nullptr) return;
+  ::SetWindowLongPtrW(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(c.original_proc));
+  ::SetWindowLongPtrW(c.hwnd, GWLP_USERDATA, 0);
+  c.original_proc = nullptr;
 }
 
 LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -394,12 +408,12 @@ void Win32Forms::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     control(spec.id).hwnd = child;
     if (child == nullptr) continue;
-    if (spec.kind == ControlKind::TextBox) {
+    if (spec.kind == ControlKind::TextBox)
       ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // 0: as much as the system allows
-      ::SetWindowSubclass(child, EditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    } else if (spec.kind == ControlKind::CommandButton) {
-      ::SetWindowSubclass(child, ButtonProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    }
+    if (spec.kind == ControlKind::TextBox || spec.kind == ControlKind::CommandButton)
+      Subclass(spec.id);
+    // Not shown yet: nothing to redraw.
+    ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec)), FALSE);
   }
   // The Tab key follows the window order: put the focusable controls in it
   // by tab index. No two controls overlap, so this changes nothing visible.
@@ -414,7 +428,6 @@ void Win32Forms::CreateControls() {
     ::SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = h;
   }
-  ApplyDpi(dpi_);
 }
 
 // The program icon (group 1) at the sizes the system wants for this DPI;
@@ -447,7 +460,14 @@ void Win32Forms::CreateFonts(int dpi) {
   small_font_ = MakeFont(ui::SpecOf(ControlId::Label1).font, dpi);
 }
 
-// Places every control and gives it its font at the DPI.
+HFONT Win32Forms::FontFor(const ControlSpec& spec) const {
+  if (spec.kind != ControlKind::Label) return window_font_.get();
+  return spec.font.centipoints == ui::SpecOf(ControlId::Label).font.centipoints
+             ? title_font_.get()
+             : small_font_.get();
+}
+
+// Places every control and gives it its font at a new DPI.
 void Win32Forms::ApplyDpi(int dpi) {
   for (const ControlSpec& spec : ui::ControlTable()) {
     const HWND h = control(spec.id).hwnd;
@@ -455,12 +475,7 @@ void Win32Forms::ApplyDpi(int dpi) {
     ::SetWindowPos(h, nullptr, ui::TwipsToPixels(spec.left, dpi), ui::TwipsToPixels(spec.top, dpi),
                    ui::TwipsToPixels(spec.width, dpi), ui::TwipsToPixels(spec.height, dpi),
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    HFONT font = window_font_.get();
-    if (spec.kind == ControlKind::Label)
-      font = spec.font.centipoints == ui::SpecOf(ControlId::Label).font.centipoints
-                 ? title_font_.get()
-                 : small_font_.get();
-    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec)), TRUE);
   }
 }
 
@@ -492,13 +507,9 @@ void Win32Forms::OnDpiChanged(int dpi, const RECT& suggested) {
 
 void Win32Forms::OnDestroy() {
   ::KillTimer(hwnd_, kTimerId);
-  // Subclasses go before the controls do.
-  for (const ControlSpec& spec : ui::ControlTable()) {
-    const HWND h = control(spec.id).hwnd;
-    if (h == nullptr) continue;
-    ::RemoveWindowSubclass(h, ButtonProc, kSubclassId);
-    ::RemoveWindowSubclass(h, EditProc, kSubclassId);
-  }
+  // The controls get their own procedures back before they go.
+  for (const ControlSpec& spec : ui::ControlTable())
+    if (control(spec.id).hwnd != nullptr) Unsubclass(spec.id);
   ::PostQuitMessage(exit_code_);
 }
 
@@ -530,8 +541,8 @@ void Win32Forms::OnCommand(int id, int code) {
   }
 }
 
-LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, UINT message, WPARAM wparam,
-                                  LPARAM lparam) {
+LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, WNDPROC original, UINT message,
+                                  WPARAM wparam, LPARAM lparam) {
   ui::Event event;
   ui::MouseButton which;
   switch (message) {
@@ -541,7 +552,7 @@ LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, UINT message, WPARA
     case WM_LBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Left; break;
     case WM_RBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Right; break;
     case WM_MBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Middle; break;
-    default: return ::DefSubclassProc(button, message, wparam, lparam);
+    default: return ::CallWindowProcW(original, button, message, wparam, lparam);
   }
   // Before the button's own handling, so that the order is MouseDown,
   // MouseUp, then the Click that the release produces.
@@ -552,7 +563,7 @@ LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, UINT message, WPARA
   // The second press of a double click is a press like any other: without
   // this an owner-drawn button shows no pushed state and sends no click.
   if (message == WM_LBUTTONDBLCLK) message = WM_LBUTTONDOWN;
-  return ::DefSubclassProc(button, message, wparam, lparam);
+  return ::CallWindowProcW(original, button, message, wparam, lparam);
 }
 
 void Win32Forms::Raise(ControlId id, ui::Event event, const ui::MouseArgs& args) {

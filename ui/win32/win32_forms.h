@@ -48,14 +48,14 @@ class Win32Forms final : public ui::FormsRuntime {
  private:
   struct Control {
     HWND hwnd = nullptr;
+    WNDPROC original_proc = nullptr;  // the class's, while the runtime's stands in
     ui::Colour back_colour = 0;
     bool has_back_colour = false;
     Text caption;  // labels: what is shown, so an unchanged caption costs nothing
   };
 
   static LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM) noexcept;
-  static LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
-  static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
+  static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM) noexcept;
 
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCreate();
@@ -65,8 +65,11 @@ class Win32Forms final : public ui::FormsRuntime {
   HBRUSH OnCtlColor(HDC dc, HWND child);
   void OnActivate(bool active);
   void OnDpiChanged(int dpi, const RECT& suggested);
-  LRESULT OnButtonMouse(HWND button, ui::ControlId id, UINT message, WPARAM wparam,
-                        LPARAM lparam);
+  LRESULT OnButtonMouse(HWND button, ui::ControlId id, WNDPROC original, UINT message,
+                        WPARAM wparam, LPARAM lparam);
+  void Subclass(ui::ControlId id);
+  void Unsubclass(ui::ControlId id);
+  HFONT FontFor(const ui::ControlSpec& spec) const;
 
   void CreateControls();
   void ApplyDpi(int dpi);
