@@ -259,30 +259,29 @@ void Update(bool smoke) {
                 row.allocations.c_str());
 }
 
-// One round: both windows in processes of their own, measured over the same
-// seconds. Returns the records by kind ("real", "bare").
-std::map<std::string, std::vector<std::string>> IdleRound(double seconds, int round) {
+// One window in a process of its own, measured over `seconds` once it is
+// ready. The windows take turns: a desktop has one active window, and only
+// it has the blinking caret and the focus a user's window has.
+std::vector<std::string> IdleRun(const char* kind, double seconds, int round) {
   const std::wstring event_name = Widen(Format(
-      "LettrimoPerfIdle%lu_%d", static_cast<unsigned long>(::GetCurrentProcessId()), round));
+      "LettrimoPerfIdle%lu_%s_%d", static_cast<unsigned long>(::GetCurrentProcessId()), kind, round));
   const unique_handle start(::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
-  const std::wstring tail = Widen(Format(" %g ", seconds)) + event_name;
-  std::map<std::string, std::vector<std::string>> by_kind;
-  Child real, bare;
-  if (!real.Start(BesideMe(L"perf_window.exe"), L"idle real" + tail, true) ||
-      !bare.Start(BesideMe(L"perf_window.exe"), L"idle bare" + tail, true)) {
+  Child child;
+  if (!child.Start(BesideMe(L"perf_window.exe"),
+                   L"idle " + Widen(kind) + Widen(Format(" %g ", seconds)) + event_name, true)) {
     Failure("perf_window.exe did not start");
-    return by_kind;
+    return {};
   }
   std::string line;
-  const bool ready = real.ReadLine(line) && line == "ready" && bare.ReadLine(line) && line == "ready";
-  if (!ready) Failure("an idle window did not get ready: " + line);
+  if (!child.ReadLine(line) || line != "ready") Failure("an idle window did not get ready: " + line);
   ::SetEvent(start.get());
-  auto records = real.Records();
-  for (auto& r : bare.Records()) records.push_back(std::move(r));
-  if (real.Wait(120000) != 0 || bare.Wait(120000) != 0) Failure("an idle window failed");
-  for (const auto& r : records)
-    if (r.size() >= 8 && r[0] == "idle") by_kind[r[1]] = r;
-  return by_kind;
+  std::vector<std::string> record;
+  for (auto& r : child.Records())
+    if (r.size() >= 9 && r[0] == "idle") record = std::move(r);
+  if (child.Wait(120000) != 0) Failure("an idle window failed");
+  if (record.empty()) Failure("idle figures missing");
+  else if (record[8] != "1") Failure(std::string("the ") + kind + " window was not the active one");
+  return record;
 }
 
 void Idle(bool smoke) {
@@ -291,8 +290,12 @@ void Idle(bool smoke) {
   std::map<std::string, std::vector<double>> cpu, times, ticks, paints;
   std::string caption;
   for (int round = 0; round < rounds; ++round) {
-    auto by_kind = IdleRound(seconds, round);
-    if (by_kind.size() != 2) return Failure("idle figures missing");
+    std::map<std::string, std::vector<std::string>> by_kind;
+    for (int turn = 0; turn < 2; ++turn) {
+      const char* kind = (turn == 0) == (round % 2 == 0) ? "real" : "bare";
+      by_kind[kind] = IdleRun(kind, seconds, round);
+    }
+    if (by_kind["real"].empty() || by_kind["bare"].empty()) return;
     for (const char* kind : {"real", "bare"}) {
       const auto& r = by_kind[kind];
       cpu[kind].push_back(Number(r, 2));
@@ -304,7 +307,8 @@ void Idle(bool smoke) {
     if (caption != "Characters: 0") Failure("the counter label does not show the caret offset");
   }
   std::printf(
-      "\n### Idle: the window open, nothing happening, over the same %g s (median of %d rounds)\n\n"
+      "\n### Idle: the window open and active, nothing happening, %g s each, taking turns "
+      "(median of %d rounds)\n\n"
       "| Window | CPU time (ms) | Share of one core | CPU per tick (us) | GetProcessTimes (ms) | "
       "Timer ticks | Counter label repaints |\n"
       "|---|---:|---:|---:|---:|---:|---:|\n",

@@ -392,12 +392,18 @@ void RunIdle(bool real_window, double seconds, const std::wstring& start_event,
     const std::wstring text = TextOf(label);
     caption.assign(text.begin(), text.end());
   }
+  // Whether the window was the active one, with the input box's caret
+  // blinking: only one window of a desktop is.
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  const bool active = ::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &gui) &&
+                      gui.hwndActive == form && gui.hwndCaret != nullptr;
   // Seconds: CPU (schedstat, or GetProcessTimes where that is missing),
   // wall time, CPU by GetProcessTimes; then ticks, label repaints, caption.
   const double cpu = cpu0 >= 0 && cpu1 >= 0 ? cpu1 - cpu0 : times1 - times0;
-  Emit(Format("idle\t%s\t%.6f\t%.6f\t%.6f\t%d\t%d\t%s", real_window ? "real" : "bare", cpu,
-              wall1 - wall0, times1 - times0, ticks, label != nullptr ? paints : -1,
-              caption.c_str()));
+  Emit(Format("idle\t%s\t%.6f\t%.6f\t%.6f\t%d\t%d\t%s\t%d", real_window ? "real" : "bare",
+              cpu, wall1 - wall0, times1 - times0, ticks, label != nullptr ? paints : -1,
+              caption.c_str(), active ? 1 : 0));
   if (label != nullptr) Unhook(label, g_label_watch);
   Unhook(form, g_form_watch);
 }
