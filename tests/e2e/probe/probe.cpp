@@ -514,24 +514,11 @@ std::string CmdSetClipboardBitmap(const Context&, const Args&) {
   return Object().Bool("ok", true).Int("sequence", ::GetClipboardSequenceNumber()).str();
 }
 
+void PutClipboardText(std::wstring_view text);
+
 std::string CmdSetClipboardText(const Context&, const Args& args) {
   if (args.size() < 2) Fail("missing argument: TEXT");
-  const std::wstring& text = args[1];
-  unique_hwnd owner = MessageWindow();
-  OpenClipboardScope clip;
-  if (!clip.Open(owner.get())) Fail(LastErrorText("OpenClipboard"));
-  if (!::EmptyClipboard()) Fail(LastErrorText("EmptyClipboard"));
-  unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
-  if (!memory) Fail(LastErrorText("GlobalAlloc"));
-  {
-    GlobalLockScope lock(memory.get());
-    if (!lock.get()) Fail(LastErrorText("GlobalLock"));
-    auto* p = static_cast<wchar_t*>(lock.get());
-    text.copy(p, text.size());
-    p[text.size()] = L'\0';
-  }
-  if (!::SetClipboardData(CF_UNICODETEXT, memory.get())) Fail(LastErrorText("SetClipboardData"));
-  memory.release();
+  PutClipboardText(args[1]);
   return Object().Bool("ok", true).Int("sequence", ::GetClipboardSequenceNumber()).str();
 }
 
