@@ -4,6 +4,8 @@
 #include "ui/layout.h"
 #include "ui/win32/handles.h"
 
+#include <string>
+
 namespace lettrimo::perf {
 namespace {
 
@@ -74,6 +76,40 @@ HWND CreateBox(HWND parent, HINSTANCE instance, ui::ControlId id, int control_id
   return box;
 }
 
+void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
+  for (const ui::ControlSpec& spec : ui::ControlTable()) {
+    if (spec.id == ui::ControlId::Text1 || spec.id == ui::ControlId::Text2) continue;
+    const wchar_t* cls = nullptr;
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD ex_style = 0;
+    switch (spec.kind) {
+      case ui::ControlKind::TextBox:
+        cls = L"EDIT";
+        style |= WS_TABSTOP | ES_AUTOHSCROLL;
+        ex_style = kBoxExStyle;
+        break;
+      case ui::ControlKind::Label:
+        cls = L"STATIC";
+        style |= SS_NOPREFIX | (spec.align == ui::Align::Center ? SS_CENTER : SS_LEFT);
+        break;
+      case ui::ControlKind::CommandButton:
+        cls = L"BUTTON";
+        style |= WS_TABSTOP | BS_PUSHBUTTON;
+        break;
+      case ui::ControlKind::Timer:
+        continue;
+    }
+    const std::wstring text(reinterpret_cast<const wchar_t*>(spec.text.data()), spec.text.size());
+    const HWND child = ::CreateWindowExW(
+        ex_style, cls, text.c_str(), style, ui::TwipsToPixels(spec.left, dpi),
+        ui::TwipsToPixels(spec.top, dpi), ui::TwipsToPixels(spec.width, dpi),
+        ui::TwipsToPixels(spec.height, dpi), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + static_cast<int>(spec.id))), instance,
+        nullptr);
+    if (child != nullptr) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+}
+
 }  // namespace
 
 int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created, HANDLE ready) {
@@ -106,6 +142,7 @@ int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
   const HWND input =
       CreateBox(hwnd, instance, ui::ControlId::Text1, kInputId, kInputStyle, dpi, box_font);
   CreateBox(hwnd, instance, ui::ControlId::Text2, kSnippetId, kSnippetStyle, dpi, box_font);
+  if (options.all_controls) CreateOthers(hwnd, instance, dpi, box_font);
 
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::UpdateWindow(hwnd);

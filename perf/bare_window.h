@@ -46,6 +46,10 @@ struct BareChange {
 
 struct BareOptions {
   int left_offset = 0;  // pixels right of Form1's place, to sit beside it
+  // Also Form1's other nine controls, plain: the name box, the four buttons
+  // (system-drawn), the three labels. For start-up: the platform's cost of
+  // the whole control set, without the runtime.
+  bool all_controls = false;
 };
 
 // Creates the window on the calling thread, stores it in *created and sets

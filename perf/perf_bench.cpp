@@ -415,45 +415,51 @@ void Startup(bool smoke, const std::string& lettrimo) {
   const std::wstring real_exe = DosPath(lettrimo);
   const std::wstring bare_exe = BesideMe(L"perf_window.exe");
   const int reps = smoke ? 1 : 20;
-  if (!smoke) {  // the first start of each warms the file cache
-    LaunchOnce(real_exe, L"", win32::kFormClass);
-    LaunchOnce(bare_exe, L"bare", kBareClass);
-  }
-  std::vector<double> real, bare, real_cpu, bare_cpu;
-  Memory real_memory, bare_memory;
+  struct Contender {
+    const wchar_t* label;
+    std::wstring exe;
+    const wchar_t* arguments;
+    const wchar_t* cls;
+    std::vector<double> seconds, cpu;
+    Memory memory;
+  };
+  std::vector<Contender> contenders = {
+      {L"Lettrimo.exe", real_exe, L"", win32::kFormClass, {}, {}, {}},
+      {L"Bare window (perf_window.exe bare)", bare_exe, L"bare", kBareClass, {}, {}, {}},
+      {L"Bare window with all eleven controls (perf_window.exe bare-full)", bare_exe,
+       L"bare-full", kBareClass, {}, {}, {}}};
+  if (!smoke)  // the first start of each warms the file cache
+    for (const Contender& c : contenders) LaunchOnce(c.exe, c.arguments, c.cls);
   for (int rep = 0; rep < reps; ++rep) {
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (rep % 2 == 0)) {
-        const Launch l = LaunchOnce(real_exe, L"", win32::kFormClass);
-        real.push_back(l.seconds);
-        real_cpu.push_back(l.cpu_seconds);
-        real_memory = l.memory;
-      } else {
-        const Launch l = LaunchOnce(bare_exe, L"bare", kBareClass);
-        bare.push_back(l.seconds);
-        bare_cpu.push_back(l.cpu_seconds);
-        bare_memory = l.memory;
-      }
+    for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+      Contender& c = contenders[(turn + static_cast<std::size_t>(rep)) % contenders.size()];
+      const Launch l = LaunchOnce(c.exe, c.arguments, c.cls);
+      c.seconds.push_back(l.seconds);
+      c.cpu.push_back(l.cpu_seconds);
+      c.memory = l.memory;
     }
   }
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-  const double rm = Median(real), bm = Median(bare);
-  const double rmin = *std::min_element(real.begin(), real.end());
-  const double bmin = *std::min_element(bare.begin(), bare.end());
-  const double rc = Median(real_cpu), bc = Median(bare_cpu);
+  const auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
   std::printf(
       "\n### Start-up: from CreateProcess to ready for input and painted (%d starts each, "
-      "alternating)\n\n"
+      "taking turns)\n\n"
       "| Program | Start-up, median (ms) | Fastest (ms) | CPU to ready, median (ms) | "
-      "Memory after start-up (MiB, PagefileUsage) |\n"
-      "|---|---:|---:|---:|---:|\n"
-      "| Lettrimo.exe | %.1f | %.1f | %.1f | %.2f |\n"
-      "| Bare window (perf_window.exe bare) | %.1f | %.1f | %.1f | %.2f |\n"
-      "| Ratio | %.2fx | %.2fx | %.2fx | %.2fx |\n\nGoal <= 1.2x (median): %s.\n",
-      reps, rm * 1e3, rmin * 1e3, rc * 1e3, real_memory.pagefile_mib, bm * 1e3, bmin * 1e3,
-      bc * 1e3, bare_memory.pagefile_mib, ratio(rm, bm), ratio(rmin, bmin), ratio(rc, bc),
-      ratio(real_memory.pagefile_mib, bare_memory.pagefile_mib),
-      Within(ratio(rm, bm), 1.2) ? "met" : "MISSED");
+      "Memory after start-up (MiB, PagefileUsage) | Ratio to the bare window (median, fastest, CPU) |\n"
+      "|---|---:|---:|---:|---:|---|\n",
+      reps);
+  const Contender& bare = contenders[1];
+  for (const Contender& c : contenders)
+    std::printf("| %ls | %.1f | %.1f | %.1f | %.2f | %.2fx, %.2fx, %.2fx |\n", c.label,
+                Median(c.seconds) * 1e3, fastest(c.seconds) * 1e3, Median(c.cpu) * 1e3,
+                c.memory.pagefile_mib, ratio(Median(c.seconds), Median(bare.seconds)),
+                ratio(fastest(c.seconds), fastest(bare.seconds)),
+                ratio(Median(c.cpu), Median(bare.cpu)));
+  const double real_ratio = ratio(Median(contenders[0].seconds), Median(bare.seconds));
+  std::printf("\nGoal <= 1.2x (median, Lettrimo.exe to the bare window): %s. Lettrimo.exe to the "
+              "bare window with all eleven controls: %.2fx.\n",
+              Within(real_ratio, 1.2) ? "met" : "MISSED",
+              ratio(Median(contenders[0].seconds), Median(contenders[2].seconds)));
 }
 
 void MemoryTable(bool smoke) {

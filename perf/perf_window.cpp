@@ -8,7 +8,8 @@
 //   perf_window idle real|bare SECONDS START_EVENT
 //   perf_window memory real|bare CHARS
 //   perf_window wrap [--smoke]           one long line: edit and rich edit
-//   perf_window bare                     the bare window, until closed
+//   perf_window bare | bare-full         the bare window (bare-full: with all
+//                                        eleven controls), until closed
 #include <windows.h>
 
 #include <richedit.h>
@@ -604,6 +605,11 @@ int Main(HINSTANCE instance) {
   Job job;
   job.mode = args[0];
   if (job.mode == L"bare") return RunBareWindow(instance, {}, nullptr, nullptr);
+  if (job.mode == L"bare-full") {
+    BareOptions options;
+    options.all_controls = true;
+    return RunBareWindow(instance, options, nullptr, nullptr);
+  }
   if (job.mode == L"wrap") {
     RunWrap(args.size() > 1 && args[1] == L"--smoke");
     return g_exit_code;
