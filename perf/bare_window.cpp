@@ -32,27 +32,49 @@ win32::unique_hfont MessageFont() {
   return win32::unique_hfont(::CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
+// The change in progress whose snippet goes in from the input box's EN_CHANGE.
+BareChange* g_change = nullptr;
+
+void WriteSnippet(HWND form, BareChange& change) {
+  const double t0 = Seconds();
+  ::SendMessageW(::GetDlgItem(form, kSnippetId), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(change.snippet));
+  change.snippet_seconds = Seconds() - t0;
+}
+
 LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_TIMER:
       return 0;  // the empty handler
+    case WM_ACTIVATE:
+      // The focus goes back to the input box, as in the real window.
+      if (LOWORD(wparam) != WA_INACTIVE) ::SetFocus(::GetDlgItem(hwnd, kInputId));
+      return 0;
     case kBareChange: {
       auto& change = *reinterpret_cast<BareChange*>(lparam);
       const HWND input = ::GetDlgItem(hwnd, kInputId);
       const double t0 = Seconds();
+      if (change.in_change) g_change = &change;
       if (change.message != nullptr) {
         ::SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(change.message));
       } else {
         ::SendMessageW(input, EM_SETSEL, change.at, change.at);
         ::SendMessageW(input, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(change.typed));
       }
-      const double t1 = Seconds();
-      ::SendMessageW(::GetDlgItem(hwnd, kSnippetId), WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(change.snippet));
-      change.input_seconds = t1 - t0;
-      change.snippet_seconds = Seconds() - t1;
+      g_change = nullptr;
+      if (!change.in_change) {
+        const double t1 = Seconds();
+        WriteSnippet(hwnd, change);
+        change.input_seconds = t1 - t0;
+      } else {
+        change.input_seconds = Seconds() - t0 - change.snippet_seconds;
+      }
       return 0;
     }
+    case WM_COMMAND:
+      if (g_change != nullptr && HIWORD(wparam) == EN_CHANGE && LOWORD(wparam) == kInputId)
+        WriteSnippet(hwnd, *g_change);
+      return 0;
     case WM_DESTROY:
       ::KillTimer(hwnd, kTimerId);
       ::PostQuitMessage(0);

@@ -30,16 +30,18 @@ inline constexpr DWORD kSnippetStyle =
 inline constexpr DWORD kBoxExStyle = WS_EX_CLIENTEDGE;
 
 // Sent to the bare window: the work of one update done on its own thread in
-// one go, as the real window does it within the input box's change: the
-// message into the input box (set whole, or `typed` put at `at` as a paste
-// or keystroke does), then one WM_SETTEXT of the snippet into the snippet
-// box. The window fills in the seconds each step took.
+// one message: the message into the input box (set whole, or `typed` put at
+// `at` as a paste or keystroke does), and one WM_SETTEXT of the snippet into
+// the snippet box, after the input box's write or, with `in_change`, from
+// within the input box's EN_CHANGE, where the real window writes it. The
+// window fills in the seconds each step took.
 inline constexpr UINT kBareChange = WM_APP + 1;
 struct BareChange {
   const wchar_t* message = nullptr;  // set whole by WM_SETTEXT, when given
   const wchar_t* typed = nullptr;    // otherwise put in by EM_REPLACESEL
   std::size_t at = 0;
   const wchar_t* snippet = nullptr;
+  bool in_change = false;
   double input_seconds = 0;
   double snippet_seconds = 0;
 };

@@ -227,35 +227,31 @@ void Update(bool smoke) {
       "\n### Update path: a change of the input box until the snippet box holds the new snippet "
       "and both are painted (median ms)\n\n"
       "| Text (characters) | Real window | Bare: WM_SETTEXT of both | Ratio | Goal | "
-      "Bare: pasted like the real one | Ratio | Runs |\n"
+      "Bare: the same change, snippet written in its EN_CHANGE | Ratio | Runs |\n"
       "|---|---:|---:|---:|---|---:|---:|---:|\n");
   for (Row& row : rows) {
     const double ratio = row.ms["bare"] > 0 ? row.ms["real"] / row.ms["bare"] : 0;
-    const double paste_ratio = row.ms["paste"] > 0 ? row.ms["real"] / row.ms["paste"] : 0;
+    const double paste_ratio = row.ms["same"] > 0 ? row.ms["real"] / row.ms["same"] : 0;
     const char* goal = !row.lines || row.keystroke || row.length < (100u << 10) ? "-"
                        : Within(ratio, 1.2)                    ? "met (<= 1.2x)"
                                                                : "MISSED (<= 1.2x)";
-    if (row.keystroke)
-      std::printf("| %s | %.2f | %.2f (the keystroke, then WM_SETTEXT of the snippet) | %.2fx | "
-                  "%s | - | - | %s |\n",
-                  row.text.c_str(), row.ms["real"], row.ms["bare"], ratio, goal, row.reps.c_str());
-    else
-      std::printf("| %s | %.2f | %.2f | %.2fx | %s | %.2f | %.2fx | %s |\n", row.text.c_str(),
-                  row.ms["real"], row.ms["bare"], ratio, goal, row.ms["paste"], paste_ratio,
+    std::printf("| %s | %.2f | %.2f | %.2fx | %s | %.2f | %.2fx | %s |\n", row.text.c_str(),
+                  row.ms["real"], row.ms["bare"], ratio, goal, row.ms["same"], paste_ratio,
                   row.reps.c_str());
   }
   std::printf(
       "\n#### Where the time goes (median ms of each step)\n\n"
       "| Text | Real: input box | Real: handler's reads and build | Real: Text2 write | "
-      "Real: paint | Bare: input box (WM_SETTEXT) | Bare: input box (paste) | Bare: Text2 write | "
-      "Bare: paint | Text-sized allocations per update |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "Real: paint | Bare: input box (WM_SETTEXT) | Bare: Text2 write | Bare: paint | "
+      "Same change: input box | Same change: Text2 write | Same change: paint | "
+      "Text-sized allocations per update |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (Row& row : rows)
-    std::printf("| %s | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n",
+    std::printf("| %s | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n",
                 row.text.c_str(), row.ms["real.input"], row.ms["real.handler"],
                 row.ms["real.text2"], row.ms["real.paint"], row.ms["bare.input"],
-                row.keystroke ? row.ms["bare.input"] : row.ms["paste.input"], row.ms["bare.text2"],
-                row.ms["bare.paint"],
+                row.ms["bare.text2"], row.ms["bare.paint"], row.ms["same.input"],
+                row.ms["same.text2"], row.ms["same.paint"],
                 row.allocations.c_str());
 }
 

@@ -286,6 +286,9 @@ void RunUpdate(bool smoke, HWND bare_form) {
       // text would cost a box less (its scroll bars stay as they are).
       if (c.keystroke)
         ::SendMessageW(snippet_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
+      // Each window changes as the active one, with the focus in its input
+      // box, as the user's window is.
+      ::SetForegroundWindow(window);
       PaintNow(window);
     };
     // The user's change: one message to the input box, as a paste or a
@@ -297,9 +300,10 @@ void RunUpdate(bool smoke, HWND bare_form) {
     std::map<std::string, std::vector<double>> steps;
     int big_allocations = -1;
     // The real window; the bare one given the message by WM_SETTEXT (the
-    // limit as defined; for a keystroke, the keystroke itself); the bare one
-    // given it the way the real one is, by the same paste.
-    const int contenders = c.keystroke ? 2 : 3;
+    // limit as defined; for a keystroke, the keystroke itself), then the
+    // snippet; the bare one given the same change as the real one, writing
+    // the snippet from within the input box's EN_CHANGE as the real one does.
+    const int contenders = 3;
     for (int rep = 0; rep < c.reps; ++rep) {
       // Rotate which contender goes first, so drift falls on all alike.
       for (int turn = 0; turn < contenders; ++turn) {
@@ -325,10 +329,11 @@ void RunUpdate(bool smoke, HWND bare_form) {
           if (!SameText(text2, snippet) || !SameText(text1, message))
             return Fail(Format("the real window's snippet is wrong at %zu", c.length));
         } else {
-          const std::string key = contender == 1 ? "bare" : "paste";
+          const std::string key = contender == 1 ? "bare" : "same";
           prepare(bare1, bare2, bare_form);
           BareChange work;
           if (contender == 1 && !c.keystroke) work.message = Wide(message);
+          work.in_change = contender == 2;
           work.typed = Wide(typed);
           work.at = before.size();
           work.snippet = Wide(snippet);
