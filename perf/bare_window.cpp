@@ -86,11 +86,11 @@ LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 
 HWND CreateBox(HWND parent, HINSTANCE instance, ui::ControlId id, int control_id, DWORD style,
                int dpi, HFONT font) {
-  const ui::ControlSpec& spec = ui::SpecOf(id);
+  const ui::ControlDescription& desc = ui::DescriptionOf(id);
   const HWND box = ::CreateWindowExW(
-      kBoxExStyle, L"EDIT", L"", style, ui::TwipsToPixels(spec.left, dpi),
-      ui::TwipsToPixels(spec.top, dpi), ui::TwipsToPixels(spec.width, dpi),
-      ui::TwipsToPixels(spec.height, dpi), parent,
+      kBoxExStyle, L"EDIT", L"", style, ui::TwipsToPixels(desc.left, dpi),
+      ui::TwipsToPixels(desc.top, dpi), ui::TwipsToPixels(desc.width, dpi),
+      ui::TwipsToPixels(desc.height, dpi), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id)), instance, nullptr);
   if (box == nullptr) return nullptr;
   ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
@@ -99,12 +99,12 @@ HWND CreateBox(HWND parent, HINSTANCE instance, ui::ControlId id, int control_id
 }
 
 void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
-  for (const ui::ControlSpec& spec : ui::ControlTable()) {
-    if (spec.id == ui::ControlId::Text1 || spec.id == ui::ControlId::Text2) continue;
+  for (const ui::ControlDescription& desc : ui::ControlTable()) {
+    if (desc.id == ui::ControlId::Text1 || desc.id == ui::ControlId::Text2) continue;
     const wchar_t* cls = nullptr;
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD ex_style = 0;
-    switch (spec.kind) {
+    switch (desc.kind) {
       case ui::ControlKind::TextBox:
         cls = L"EDIT";
         style |= WS_TABSTOP | ES_AUTOHSCROLL;
@@ -112,7 +112,7 @@ void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
         break;
       case ui::ControlKind::Label:
         cls = L"STATIC";
-        style |= SS_NOPREFIX | (spec.align == ui::Align::Center ? SS_CENTER : SS_LEFT);
+        style |= SS_NOPREFIX | (desc.align == ui::Align::Center ? SS_CENTER : SS_LEFT);
         break;
       case ui::ControlKind::CommandButton:
         cls = L"BUTTON";
@@ -121,12 +121,12 @@ void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
       case ui::ControlKind::Timer:
         continue;
     }
-    const std::wstring text(reinterpret_cast<const wchar_t*>(spec.text.data()), spec.text.size());
+    const std::wstring text(reinterpret_cast<const wchar_t*>(desc.text.data()), desc.text.size());
     const HWND child = ::CreateWindowExW(
-        ex_style, cls, text.c_str(), style, ui::TwipsToPixels(spec.left, dpi),
-        ui::TwipsToPixels(spec.top, dpi), ui::TwipsToPixels(spec.width, dpi),
-        ui::TwipsToPixels(spec.height, dpi), parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + static_cast<int>(spec.id))), instance,
+        ex_style, cls, text.c_str(), style, ui::TwipsToPixels(desc.left, dpi),
+        ui::TwipsToPixels(desc.top, dpi), ui::TwipsToPixels(desc.width, dpi),
+        ui::TwipsToPixels(desc.height, dpi), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + static_cast<int>(desc.id))), instance,
         nullptr);
     if (child != nullptr) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
@@ -148,7 +148,7 @@ int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
   if (registered == 0) return 1;
 
   const int dpi = Dpi();
-  const ui::FormSpec& form = ui::Form1Spec();
+  const ui::FormDescription& form = ui::Form1Description();
   RECT frame{0, 0, ui::TwipsToPixels(form.client_width, dpi),
              ui::TwipsToPixels(form.client_height, dpi)};
   ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);

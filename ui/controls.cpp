@@ -9,7 +9,7 @@ namespace lettrimo::ui {
 void ControlRef::Check(const Status& status, Operation op) const {
   if (status.ok) return;
   throw RuntimeError(std::string(ControlName(id_)),
-                     std::string(InterfaceName(SpecOf(id_).kind)), op, status);
+                     std::string(InterfaceName(DescriptionOf(id_).kind)), op, status);
 }
 
 Text TextBox::GetText() const {
@@ -65,17 +65,17 @@ void Clipboard::SetText(const Text& text) const {
 }
 
 TextBox Form::GetTextBox(ControlId id) const {
-  assert(SpecOf(id).kind == ControlKind::TextBox);
+  assert(DescriptionOf(id).kind == ControlKind::TextBox);
   return TextBox(runtime_, id);
 }
 
 Label Form::GetLabel(ControlId id) const {
-  assert(SpecOf(id).kind == ControlKind::Label);
+  assert(DescriptionOf(id).kind == ControlKind::Label);
   return Label(runtime_, id);
 }
 
 CommandButton Form::GetCommandButton(ControlId id) const {
-  assert(SpecOf(id).kind == ControlKind::CommandButton);
+  assert(DescriptionOf(id).kind == ControlKind::CommandButton);
   return CommandButton(runtime_, id);
 }
 

@@ -5,13 +5,13 @@
 namespace lettrimo::ui {
 namespace {
 
-constexpr FontSpec kTitleFont{u"Segoe UI", 1125, 700};
-constexpr FontSpec kSmallBoldFont{u"Segoe UI", 825, 700};
+constexpr FontDescription kTitleFont{u"Segoe UI", 1125, 700};
+constexpr FontDescription kSmallBoldFont{u"Segoe UI", 825, 700};
 constexpr Colour kGreyText = 0x00808080;
 
-constexpr ControlSpec Button(ControlId id, std::string_view name, int left,
+constexpr ControlDescription Button(ControlId id, std::string_view name, int left,
                              int top, int tab, std::u16string_view caption) {
-  ControlSpec s{id, name, ControlKind::CommandButton, left, top, 1095, 255,
+  ControlDescription s{id, name, ControlKind::CommandButton, left, top, 1095, 255,
                 tab, caption};
   s.back_colour = kButtonFace;
   s.has_back_colour = true;
@@ -19,36 +19,36 @@ constexpr ControlSpec Button(ControlId id, std::string_view name, int left,
   return s;
 }
 
-constexpr ControlSpec Box(ControlId id, std::string_view name, int left,
+constexpr ControlDescription Box(ControlId id, std::string_view name, int left,
                           int top, int width, int height, int tab,
                           std::u16string_view text) {
-  return ControlSpec{id, name, ControlKind::TextBox, left, top, width, height,
+  return ControlDescription{id, name, ControlKind::TextBox, left, top, width, height,
                      tab, text};
 }
 
-constexpr ControlSpec Caption(ControlId id, std::string_view name, int left,
+constexpr ControlDescription Caption(ControlId id, std::string_view name, int left,
                               int top, int width, int height, int tab,
-                              std::u16string_view text, FontSpec font,
+                              std::u16string_view text, FontDescription font,
                               Align align) {
-  ControlSpec s{id, name, ControlKind::Label, left, top, width, height, tab,
+  ControlDescription s{id, name, ControlKind::Label, left, top, width, height, tab,
                 text, font};
   s.align = align;
   return s;
 }
 
-constexpr std::array<ControlSpec, kControlCount> MakeTable() {
-  ControlSpec text2 = Box(ControlId::Text2, "Text2", 120, 3360, 5535, 735, 4, u"");
+constexpr std::array<ControlDescription, kControlCount> MakeTable() {
+  ControlDescription text2 = Box(ControlId::Text2, "Text2", 120, 3360, 5535, 735, 4, u"");
   text2.multiline = true;
   text2.scroll_bars = ScrollBars::Both;
   text2.locked = true;
 
-  ControlSpec timer{ControlId::Timer, "Timer", ControlKind::Timer, 0, 0, 0, 0, -1, u""};
+  ControlDescription timer{ControlId::Timer, "Timer", ControlKind::Timer, 0, 0, 0, 0, -1, u""};
   timer.interval_ms = 1;
 
-  ControlSpec text1 = Box(ControlId::Text1, "Text1", 120, 600, 5535, 1965, 0, u"");
+  ControlDescription text1 = Box(ControlId::Text1, "Text1", 120, 600, 5535, 1965, 0, u"");
   text1.multiline = true;
 
-  ControlSpec label2 = Caption(ControlId::Label2, "Label2", 0, 4800, 5895, 255, 2,
+  ControlDescription label2 = Caption(ControlId::Label2, "Label2", 0, 4800, 5895, 255, 2,
                                u"A small helper for Pawn scripters: type, then copy",
                                kSmallBoldFont, Align::Center);
   label2.fore_colour = kGreyText;
@@ -71,7 +71,7 @@ constexpr std::array<ControlSpec, kControlCount> MakeTable() {
   };
 }
 
-constexpr std::array<ControlSpec, kControlCount> kTable = MakeTable();
+constexpr std::array<ControlDescription, kControlCount> kTable = MakeTable();
 
 constexpr bool TableInIdOrder() {
   for (int i = 0; i < kControlCount; ++i)
@@ -80,15 +80,15 @@ constexpr bool TableInIdOrder() {
 }
 static_assert(TableInIdOrder(), "ControlTable must be indexable by ControlId");
 
-constexpr FormSpec kForm1{"Form1", u"Lettrimo", 5790, 5100, 6540, 5700};
+constexpr FormDescription kForm1{"Form1", u"Lettrimo", 5790, 5100, 6540, 5700};
 
 }  // namespace
 
-const FormSpec& Form1Spec() { return kForm1; }
+const FormDescription& Form1Description() { return kForm1; }
 
-std::span<const ControlSpec, kControlCount> ControlTable() { return kTable; }
+std::span<const ControlDescription, kControlCount> ControlTable() { return kTable; }
 
-const ControlSpec& SpecOf(ControlId id) {
+const ControlDescription& DescriptionOf(ControlId id) {
   return kTable[static_cast<std::size_t>(id)];
 }
 

@@ -24,7 +24,7 @@ constexpr int TwipsToPixels(int twips, int dpi) {
 }
 
 // Font sizes in hundredths of a point, so 11.25 pt is exact.
-struct FontSpec {
+struct FontDescription {
   std::u16string_view face;  // empty: the window's font
   int centipoints = 0;
   int weight = 400;
@@ -43,14 +43,14 @@ constexpr int FontPixelHeight(int centipoints, int dpi) {
 enum class Align : std::uint8_t { Left, Center };
 enum class ScrollBars : std::uint8_t { None, Both };
 
-struct ControlSpec {
+struct ControlDescription {
   ControlId id;
   std::string_view name;
   ControlKind kind;
   int left, top, width, height;  // twips
   int tab_index;                 // -1: none
   std::u16string_view text;      // caption or initial text
-  FontSpec font{};
+  FontDescription font{};
   Colour fore_colour = 0;        // 0 with has_fore_colour false: default
   bool has_fore_colour = false;
   Colour back_colour = 0;
@@ -64,16 +64,16 @@ struct ControlSpec {
   bool enabled = true;
 };
 
-struct FormSpec {
+struct FormDescription {
   std::string_view name;
   std::u16string_view caption;
   int client_width, client_height;  // twips
   int screen_left, screen_top;      // twips, where the client area opens
 };
 
-const FormSpec& Form1Spec();
+const FormDescription& Form1Description();
 // In creation order; ControlTable()[static_cast<int>(id)].id == id.
-std::span<const ControlSpec, kControlCount> ControlTable();
-const ControlSpec& SpecOf(ControlId id);
+std::span<const ControlDescription, kControlCount> ControlTable();
+const ControlDescription& DescriptionOf(ControlId id);
 
 }  // namespace lettrimo::ui

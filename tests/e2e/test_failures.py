@@ -255,11 +255,11 @@ class Failures(harness.LettrimoTestCase):
         for handler, plan, posted, stands in EARLY_CASES:
             with self.subTest(handler=handler, plan=plan):
                 log = log_dir / (plan.replace(":", "_") + ".log")
-                spec = [str(part) for message in posted for part in message]
+                posts = [str(part) for message in posted for part in message]
                 self.run_case(
                     plan, lambda: self.assertEqual(self.app.early["label1"], "Characters: 200"),
                     stands, log=log, env_extra={"WINEDEBUG": "+message"},
-                    before_window=lambda: self.probe("post-at-show", 30000, *spec, timeout=40))
+                    before_window=lambda: self.probe("post-at-show", 30000, *posts, timeout=40))
                 seen = self.messages_before_report(log)
                 for name in {POSTED_NAMES[m] for _, m, _ in posted}:
                     self.assertIn(name, seen)

@@ -10,11 +10,11 @@ namespace lettrimo::testing {
 using ui::Status;
 
 FakeForms::FakeForms() : controls_(ui::kControlCount) {
-  for (const ui::ControlSpec& spec : ui::ControlTable()) {
-    ControlState& s = state(spec.id);
-    s.text = Text(spec.text);
-    s.locked = spec.locked;
-    if (spec.has_back_colour) s.back_colour = spec.back_colour;
+  for (const ui::ControlDescription& desc : ui::ControlTable()) {
+    ControlState& s = state(desc.id);
+    s.text = Text(desc.text);
+    s.locked = desc.locked;
+    if (desc.has_back_colour) s.back_colour = desc.back_colour;
   }
 }
 

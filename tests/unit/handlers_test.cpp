@@ -396,10 +396,10 @@ TEST(PressColours, MouseDownAndUpOnTheirOwnButton) {
                    std::to_string(static_cast<int>(which)));
       FakeWindow w;
       w.forms.MouseDown(button, which, kShift | kCtrl | kAlt);
-      for (const ui::ControlSpec& spec : ControlTable()) {
-        if (spec.kind != ControlKind::CommandButton) continue;
-        EXPECT_EQ(w.forms.state(spec.id).back_colour,
-                  spec.id == button ? kPressColour : kButtonFace);
+      for (const ui::ControlDescription& desc : ControlTable()) {
+        if (desc.kind != ControlKind::CommandButton) continue;
+        EXPECT_EQ(w.forms.state(desc.id).back_colour,
+                  desc.id == button ? kPressColour : kButtonFace);
       }
       w.forms.MouseUp(button, which);
       EXPECT_EQ(w.forms.state(button).back_colour, kButtonFace);

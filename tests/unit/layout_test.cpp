@@ -27,17 +27,17 @@ constexpr PixelRow kPixels96[] = {
 
 TEST(ControlTable, TwipsAt96DpiGiveThePixelColumn) {
   for (const PixelRow& row : kPixels96) {
-    const ControlSpec& spec = SpecOf(row.id);
-    SCOPED_TRACE(std::string(spec.name));
-    EXPECT_EQ(TwipsToPixels(spec.left, 96), row.left);
-    EXPECT_EQ(TwipsToPixels(spec.top, 96), row.top);
-    EXPECT_EQ(TwipsToPixels(spec.width, 96), row.width);
-    EXPECT_EQ(TwipsToPixels(spec.height, 96), row.height);
+    const ControlDescription& desc = DescriptionOf(row.id);
+    SCOPED_TRACE(std::string(desc.name));
+    EXPECT_EQ(TwipsToPixels(desc.left, 96), row.left);
+    EXPECT_EQ(TwipsToPixels(desc.top, 96), row.top);
+    EXPECT_EQ(TwipsToPixels(desc.width, 96), row.width);
+    EXPECT_EQ(TwipsToPixels(desc.height, 96), row.height);
   }
 }
 
 TEST(ControlTable, ClientAreaAtTwoDpis) {
-  const FormSpec& form = Form1Spec();
+  const FormDescription& form = Form1Description();
   EXPECT_EQ(TwipsToPixels(form.client_width, 96), 386);
   EXPECT_EQ(TwipsToPixels(form.client_height, 96), 340);
   EXPECT_EQ(TwipsToPixels(form.client_width, 144), 579);
@@ -50,9 +50,9 @@ TEST(ControlTable, CreationOrderNamesAndKinds) {
       "Command4", "Text3", "Command3", "Command2", "Text2", "Command1",
       "Timer",    "Text1", "Label",    "Label2",  "Label1"};
   std::vector<std::string_view> names;
-  for (const ControlSpec& spec : ControlTable()) {
-    names.push_back(spec.name);
-    EXPECT_EQ(spec.name, ControlName(spec.id));
+  for (const ControlDescription& desc : ControlTable()) {
+    names.push_back(desc.name);
+    EXPECT_EQ(desc.name, ControlName(desc.id));
   }
   EXPECT_EQ(names, expected);
 }
@@ -61,8 +61,8 @@ TEST(ControlTable, NoTwoVisibleControlsOverlap) {
   const auto table = ControlTable();
   for (std::size_t i = 0; i < table.size(); ++i)
     for (std::size_t j = i + 1; j < table.size(); ++j) {
-      const ControlSpec& a = table[i];
-      const ControlSpec& b = table[j];
+      const ControlDescription& a = table[i];
+      const ControlDescription& b = table[j];
       if (a.kind == ControlKind::Timer || b.kind == ControlKind::Timer) continue;
       const bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left ||
                          a.top + a.height <= b.top || b.top + b.height <= a.top;
@@ -71,56 +71,56 @@ TEST(ControlTable, NoTwoVisibleControlsOverlap) {
 }
 
 TEST(ControlTable, TabOrderOfFocusableControls) {
-  std::vector<const ControlSpec*> focusable;
+  std::vector<const ControlDescription*> focusable;
   std::set<int> indices;
-  for (const ControlSpec& spec : ControlTable()) {
-    if (spec.tab_index >= 0) {
-      EXPECT_TRUE(indices.insert(spec.tab_index).second) << spec.name;
+  for (const ControlDescription& desc : ControlTable()) {
+    if (desc.tab_index >= 0) {
+      EXPECT_TRUE(indices.insert(desc.tab_index).second) << desc.name;
     }
-    if (spec.kind == ControlKind::TextBox || spec.kind == ControlKind::CommandButton)
-      focusable.push_back(&spec);
+    if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton)
+      focusable.push_back(&desc);
   }
   std::sort(focusable.begin(), focusable.end(),
             [](auto* a, auto* b) { return a->tab_index < b->tab_index; });
   std::vector<std::string_view> order;
-  for (auto* spec : focusable) order.push_back(spec->name);
+  for (auto* desc : focusable) order.push_back(desc->name);
   EXPECT_EQ(order, (std::vector<std::string_view>{"Text1", "Command1", "Text2", "Command2",
                                                   "Command3", "Text3", "Command4"}));
-  EXPECT_EQ(SpecOf(ControlId::Timer).tab_index, -1);
+  EXPECT_EQ(DescriptionOf(ControlId::Timer).tab_index, -1);
 }
 
 TEST(ControlTable, InitialValuesAndSettings) {
-  EXPECT_EQ(SpecOf(ControlId::Text3).text, u"string");
-  EXPECT_FALSE(SpecOf(ControlId::Text3).multiline);
-  EXPECT_EQ(SpecOf(ControlId::Text1).text, u"");
-  EXPECT_TRUE(SpecOf(ControlId::Text1).multiline);
-  EXPECT_EQ(SpecOf(ControlId::Text1).scroll_bars, ScrollBars::None);
-  EXPECT_FALSE(SpecOf(ControlId::Text1).locked);
-  const ControlSpec& text2 = SpecOf(ControlId::Text2);
+  EXPECT_EQ(DescriptionOf(ControlId::Text3).text, u"string");
+  EXPECT_FALSE(DescriptionOf(ControlId::Text3).multiline);
+  EXPECT_EQ(DescriptionOf(ControlId::Text1).text, u"");
+  EXPECT_TRUE(DescriptionOf(ControlId::Text1).multiline);
+  EXPECT_EQ(DescriptionOf(ControlId::Text1).scroll_bars, ScrollBars::None);
+  EXPECT_FALSE(DescriptionOf(ControlId::Text1).locked);
+  const ControlDescription& text2 = DescriptionOf(ControlId::Text2);
   EXPECT_TRUE(text2.multiline && text2.locked);
   EXPECT_EQ(text2.scroll_bars, ScrollBars::Both);
   EXPECT_FALSE(text2.has_back_colour);
-  EXPECT_EQ(SpecOf(ControlId::Label1).text, u"Characters: 200");
-  EXPECT_EQ(SpecOf(ControlId::Label1).align, Align::Left);
-  EXPECT_EQ(SpecOf(ControlId::Label).text, u"Lettrimo");
-  EXPECT_EQ(SpecOf(ControlId::Label).align, Align::Center);
-  const ControlSpec& credit = SpecOf(ControlId::Label2);
+  EXPECT_EQ(DescriptionOf(ControlId::Label1).text, u"Characters: 200");
+  EXPECT_EQ(DescriptionOf(ControlId::Label1).align, Align::Left);
+  EXPECT_EQ(DescriptionOf(ControlId::Label).text, u"Lettrimo");
+  EXPECT_EQ(DescriptionOf(ControlId::Label).align, Align::Center);
+  const ControlDescription& credit = DescriptionOf(ControlId::Label2);
   EXPECT_EQ(credit.align, Align::Center);
   EXPECT_TRUE(credit.has_fore_colour);
   EXPECT_EQ(credit.fore_colour, 0x00808080u);
   EXPECT_GE(credit.text.size(), 40u);
   EXPECT_LE(credit.text.size(), 60u);
-  EXPECT_EQ(SpecOf(ControlId::Timer).interval_ms, 1);
-  EXPECT_TRUE(SpecOf(ControlId::Timer).enabled);
+  EXPECT_EQ(DescriptionOf(ControlId::Timer).interval_ms, 1);
+  EXPECT_TRUE(DescriptionOf(ControlId::Timer).enabled);
   for (ControlId id : {ControlId::Command1, ControlId::Command2, ControlId::Command3,
                        ControlId::Command4}) {
-    EXPECT_TRUE(SpecOf(id).graphical);
-    EXPECT_EQ(SpecOf(id).back_colour, kButtonFace);
+    EXPECT_TRUE(DescriptionOf(id).graphical);
+    EXPECT_EQ(DescriptionOf(id).back_colour, kButtonFace);
   }
-  EXPECT_EQ(SpecOf(ControlId::Command1).text, u"Clear");
-  EXPECT_EQ(SpecOf(ControlId::Command2).text, u"Edit");
-  EXPECT_EQ(SpecOf(ControlId::Command3).text, u"Copy");
-  EXPECT_EQ(SpecOf(ControlId::Command4).text, u"Copy");
+  EXPECT_EQ(DescriptionOf(ControlId::Command1).text, u"Clear");
+  EXPECT_EQ(DescriptionOf(ControlId::Command2).text, u"Edit");
+  EXPECT_EQ(DescriptionOf(ControlId::Command3).text, u"Copy");
+  EXPECT_EQ(DescriptionOf(ControlId::Command4).text, u"Copy");
 }
 
 TEST(ControlTable, LabelFonts) {
@@ -129,16 +129,16 @@ TEST(ControlTable, LabelFonts) {
     int pixels96;
   } cases[] = {{ControlId::Label, 15}, {ControlId::Label1, 11}, {ControlId::Label2, 11}};
   for (const auto& c : cases) {
-    const FontSpec& font = SpecOf(c.id).font;
-    SCOPED_TRACE(std::string(SpecOf(c.id).name));
+    const FontDescription& font = DescriptionOf(c.id).font;
+    SCOPED_TRACE(std::string(DescriptionOf(c.id).name));
     EXPECT_EQ(font.face, u"Segoe UI");
     EXPECT_EQ(font.weight, 700);
     EXPECT_FALSE(font.italic || font.underline || font.strikeout);
     EXPECT_EQ(FontPixelHeight(font.centipoints, 96), c.pixels96);
   }
   // Text boxes and buttons take the window's font.
-  EXPECT_TRUE(SpecOf(ControlId::Text1).font.face.empty());
-  EXPECT_TRUE(SpecOf(ControlId::Command1).font.face.empty());
+  EXPECT_TRUE(DescriptionOf(ControlId::Text1).font.face.empty());
+  EXPECT_TRUE(DescriptionOf(ControlId::Command1).font.face.empty());
 }
 
 TEST(Bindings, ExactlyTheFourteenPairs) {

@@ -13,7 +13,7 @@ namespace {
 
 using ui::ControlId;
 using ui::ControlKind;
-using ui::ControlSpec;
+using ui::ControlDescription;
 using ui::Status;
 
 constexpr UINT_PTR kTimerId = 1;
@@ -128,16 +128,16 @@ bool FontInstalled(const wchar_t* face) {
   return found;
 }
 
-unique_hfont MakeFont(const ui::FontSpec& spec, int dpi) {
+unique_hfont MakeFont(const ui::FontDescription& desc, int dpi) {
   LOGFONTW font{};
-  font.lfHeight = -ui::FontPixelHeight(spec.centipoints, dpi);
-  font.lfWeight = spec.weight;
-  font.lfItalic = spec.italic;
-  font.lfUnderline = spec.underline;
-  font.lfStrikeOut = spec.strikeout;
-  font.lfCharSet = spec.western_charset ? ANSI_CHARSET : DEFAULT_CHARSET;
+  font.lfHeight = -ui::FontPixelHeight(desc.centipoints, dpi);
+  font.lfWeight = desc.weight;
+  font.lfItalic = desc.italic;
+  font.lfUnderline = desc.underline;
+  font.lfStrikeOut = desc.strikeout;
+  font.lfCharSet = desc.western_charset ? ANSI_CHARSET : DEFAULT_CHARSET;
   font.lfQuality = CLEARTYPE_QUALITY;
-  const std::wstring face(reinterpret_cast<const wchar_t*>(spec.face.data()), spec.face.size());
+  const std::wstring face(reinterpret_cast<const wchar_t*>(desc.face.data()), desc.face.size());
   // Where the face is missing (Wine ships none of that name), a sans serif
   // that every Windows and Wine has, at the same size and weight.
   const bool installed = FontInstalled(face.c_str());
@@ -158,22 +158,22 @@ std::uint8_t ShiftState(WPARAM wparam) {
   return shift;
 }
 
-DWORD StyleOf(const ControlSpec& spec) {
+DWORD StyleOf(const ControlDescription& desc) {
   DWORD style = WS_CHILD | WS_VISIBLE;
-  switch (spec.kind) {
+  switch (desc.kind) {
     case ControlKind::TextBox:
       style |= WS_TABSTOP;
-      if (spec.multiline) {
+      if (desc.multiline) {
         style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
-        if (spec.scroll_bars == ui::ScrollBars::Both)
+        if (desc.scroll_bars == ui::ScrollBars::Both)
           style |= WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL;  // no wrap
       } else {
         style |= ES_AUTOHSCROLL;
       }
-      if (spec.locked) style |= ES_READONLY;
+      if (desc.locked) style |= ES_READONLY;
       break;
     case ControlKind::Label:
-      style |= SS_NOPREFIX | (spec.align == ui::Align::Center ? SS_CENTER : SS_LEFT);
+      style |= SS_NOPREFIX | (desc.align == ui::Align::Center ? SS_CENTER : SS_LEFT);
       break;
     case ControlKind::CommandButton:
       style |= WS_TABSTOP | BS_OWNERDRAW;
@@ -201,11 +201,11 @@ constexpr DWORD kFormExStyle = 0;
 
 Win32Forms::Win32Forms(HINSTANCE instance, Decorator decorate)
     : instance_(instance), handlers_runtime_(decorate ? decorate(*this) : *this) {
-  for (const ControlSpec& spec : ui::ControlTable()) {
-    Control& c = control(spec.id);
-    c.back_colour = spec.back_colour;
-    c.has_back_colour = spec.has_back_colour;
-    if (spec.kind == ControlKind::Label) c.caption = Text(spec.text);
+  for (const ControlDescription& desc : ui::ControlTable()) {
+    Control& c = control(desc.id);
+    c.back_colour = desc.back_colour;
+    c.has_back_colour = desc.has_back_colour;
+    if (desc.kind == ControlKind::Label) c.caption = Text(desc.text);
   }
 }
 
@@ -237,7 +237,7 @@ int Win32Forms::Run(int show_command) {
     return kFatalExitCode;
   }
 
-  const ui::FormSpec& form = ui::Form1Spec();
+  const ui::FormDescription& form = ui::Form1Description();
   const int dpi = SystemDpi();
   const RECT frame = FrameFor(ui::TwipsToPixels(form.client_width, dpi),
                               ui::TwipsToPixels(form.client_height, dpi), kFormStyle,
@@ -258,8 +258,8 @@ int Win32Forms::Run(int show_command) {
   ::ShowWindow(hwnd_, show_command);
   ::UpdateWindow(hwnd_);
   ::SetFocus(control(ControlId::Text1).hwnd);
-  if (ui::SpecOf(ControlId::Timer).enabled)
-    ::SetTimer(hwnd_, kTimerId, static_cast<UINT>(ui::SpecOf(ControlId::Timer).interval_ms),
+  if (ui::DescriptionOf(ControlId::Timer).enabled)
+    ::SetTimer(hwnd_, kTimerId, static_cast<UINT>(ui::DescriptionOf(ControlId::Timer).interval_ms),
                nullptr);
 
   MSG msg;
@@ -315,7 +315,7 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
     self->Unsubclass(*id);
     return ::CallWindowProcW(original, hwnd, message, wparam, lparam);
   }
-  if (ui::SpecOf(*id).kind == ControlKind::CommandButton) {
+  if (ui::DescriptionOf(*id).kind == ControlKind::CommandButton) {
     try {
       return self->OnButtonMouse(hwnd, *id, original, message, wparam, lparam);
     } catch (...) {
@@ -395,36 +395,36 @@ void Win32Forms::OnCreate() {
 }
 
 void Win32Forms::CreateControls() {
-  for (const ControlSpec& spec : ui::ControlTable()) {
-    const wchar_t* cls = ClassOf(spec.kind);
+  for (const ControlDescription& desc : ui::ControlTable()) {
+    const wchar_t* cls = ClassOf(desc.kind);
     if (cls == nullptr) continue;  // the timer has no window
-    const int id = kFirstControlId + static_cast<int>(spec.id);
-    const std::wstring text(reinterpret_cast<const wchar_t*>(spec.text.data()), spec.text.size());
-    const DWORD ex_style = spec.kind == ControlKind::TextBox ? WS_EX_CLIENTEDGE : 0;
+    const int id = kFirstControlId + static_cast<int>(desc.id);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(desc.text.data()), desc.text.size());
+    const DWORD ex_style = desc.kind == ControlKind::TextBox ? WS_EX_CLIENTEDGE : 0;
     const HWND child = ::CreateWindowExW(
-        ex_style, cls, text.c_str(), StyleOf(spec), ui::TwipsToPixels(spec.left, dpi_),
-        ui::TwipsToPixels(spec.top, dpi_), ui::TwipsToPixels(spec.width, dpi_),
-        ui::TwipsToPixels(spec.height, dpi_), hwnd_,
+        ex_style, cls, text.c_str(), StyleOf(desc), ui::TwipsToPixels(desc.left, dpi_),
+        ui::TwipsToPixels(desc.top, dpi_), ui::TwipsToPixels(desc.width, dpi_),
+        ui::TwipsToPixels(desc.height, dpi_), hwnd_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    control(spec.id).hwnd = child;
+    control(desc.id).hwnd = child;
     if (child == nullptr) continue;
-    if (spec.kind == ControlKind::TextBox)
+    if (desc.kind == ControlKind::TextBox)
       ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // 0: as much as the system allows
-    if (spec.kind == ControlKind::TextBox || spec.kind == ControlKind::CommandButton)
-      Subclass(spec.id);
+    if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton)
+      Subclass(desc.id);
     // Not shown yet: nothing to redraw.
-    ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec)), FALSE);
+    ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc)), FALSE);
   }
   // The Tab key follows the window order: put the focusable controls in it
   // by tab index. No two controls overlap, so this changes nothing visible.
-  std::vector<const ControlSpec*> order;
-  for (const ControlSpec& spec : ui::ControlTable())
-    if (spec.tab_index >= 0 && control(spec.id).hwnd != nullptr) order.push_back(&spec);
+  std::vector<const ControlDescription*> order;
+  for (const ControlDescription& desc : ui::ControlTable())
+    if (desc.tab_index >= 0 && control(desc.id).hwnd != nullptr) order.push_back(&desc);
   std::sort(order.begin(), order.end(),
-            [](const ControlSpec* a, const ControlSpec* b) { return a->tab_index < b->tab_index; });
+            [](const ControlDescription* a, const ControlDescription* b) { return a->tab_index < b->tab_index; });
   HWND after = HWND_TOP;
-  for (const ControlSpec* spec : order) {
-    const HWND h = control(spec->id).hwnd;
+  for (const ControlDescription* desc : order) {
+    const HWND h = control(desc->id).hwnd;
     ::SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = h;
   }
@@ -456,31 +456,31 @@ void Win32Forms::LoadIcons(int dpi) {
 void Win32Forms::CreateFonts(int dpi) {
   const LOGFONTW message_font = MessageFont(dpi);
   window_font_.reset(::CreateFontIndirectW(&message_font));
-  title_font_ = MakeFont(ui::SpecOf(ControlId::Label).font, dpi);
-  small_font_ = MakeFont(ui::SpecOf(ControlId::Label1).font, dpi);
+  title_font_ = MakeFont(ui::DescriptionOf(ControlId::Label).font, dpi);
+  small_font_ = MakeFont(ui::DescriptionOf(ControlId::Label1).font, dpi);
 }
 
-HFONT Win32Forms::FontFor(const ControlSpec& spec) const {
-  if (spec.kind != ControlKind::Label) return window_font_.get();
-  return spec.font.centipoints == ui::SpecOf(ControlId::Label).font.centipoints
+HFONT Win32Forms::FontFor(const ControlDescription& desc) const {
+  if (desc.kind != ControlKind::Label) return window_font_.get();
+  return desc.font.centipoints == ui::DescriptionOf(ControlId::Label).font.centipoints
              ? title_font_.get()
              : small_font_.get();
 }
 
 // Places every control and gives it its font at a new DPI.
 void Win32Forms::ApplyDpi(int dpi) {
-  for (const ControlSpec& spec : ui::ControlTable()) {
-    const HWND h = control(spec.id).hwnd;
+  for (const ControlDescription& desc : ui::ControlTable()) {
+    const HWND h = control(desc.id).hwnd;
     if (h == nullptr) continue;
-    ::SetWindowPos(h, nullptr, ui::TwipsToPixels(spec.left, dpi), ui::TwipsToPixels(spec.top, dpi),
-                   ui::TwipsToPixels(spec.width, dpi), ui::TwipsToPixels(spec.height, dpi),
+    ::SetWindowPos(h, nullptr, ui::TwipsToPixels(desc.left, dpi), ui::TwipsToPixels(desc.top, dpi),
+                   ui::TwipsToPixels(desc.width, dpi), ui::TwipsToPixels(desc.height, dpi),
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec)), TRUE);
+    ::SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc)), TRUE);
   }
 }
 
 void Win32Forms::PlaceWindow(int dpi, const RECT* suggested) {
-  const ui::FormSpec& form = ui::Form1Spec();
+  const ui::FormDescription& form = ui::Form1Description();
   const RECT frame = FrameFor(ui::TwipsToPixels(form.client_width, dpi),
                               ui::TwipsToPixels(form.client_height, dpi), kFormStyle,
                               kFormExStyle, dpi);
@@ -508,8 +508,8 @@ void Win32Forms::OnDpiChanged(int dpi, const RECT& suggested) {
 void Win32Forms::OnDestroy() {
   ::KillTimer(hwnd_, kTimerId);
   // The controls get their own procedures back before they go.
-  for (const ControlSpec& spec : ui::ControlTable())
-    if (control(spec.id).hwnd != nullptr) Unsubclass(spec.id);
+  for (const ControlDescription& desc : ui::ControlTable())
+    if (control(desc.id).hwnd != nullptr) Unsubclass(desc.id);
   ::PostQuitMessage(exit_code_);
 }
 
@@ -532,7 +532,7 @@ void Win32Forms::OnCommand(int id, int code) {
   const int index = id - kFirstControlId;
   if (index < 0 || index >= ui::kControlCount) return;
   const auto control_id = static_cast<ControlId>(index);
-  const ControlKind kind = ui::SpecOf(control_id).kind;
+  const ControlKind kind = ui::DescriptionOf(control_id).kind;
   if (kind == ControlKind::CommandButton && code == BN_CLICKED) {
     Raise(control_id, ui::Event::Click);
   } else if (kind == ControlKind::TextBox && code == EN_CHANGE && writing_ == 0) {
@@ -585,15 +585,15 @@ HBRUSH Win32Forms::OnCtlColor(HDC dc, HWND child) {
   if (!id) return reinterpret_cast<HBRUSH>(::DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC,
                                                             reinterpret_cast<WPARAM>(dc),
                                                             reinterpret_cast<LPARAM>(child)));
-  const ControlSpec& spec = ui::SpecOf(*id);
+  const ControlDescription& desc = ui::DescriptionOf(*id);
   const Control& c = control(*id);
   // A read-only edit asks with WM_CTLCOLORSTATIC: text boxes answer both,
   // in their own colour or the default text box colours.
-  const bool box = spec.kind == ControlKind::TextBox;
+  const bool box = desc.kind == ControlKind::TextBox;
   const ui::Colour back = c.has_back_colour ? c.back_colour
                           : box            ? ui::kWindowBackground
                                            : ui::kButtonFace;
-  const ui::Colour fore = spec.has_fore_colour ? spec.fore_colour
+  const ui::Colour fore = desc.has_fore_colour ? desc.fore_colour
                           : box                ? ui::kWindowText
                                                : ui::kButtonText;
   ::SetTextColor(dc, ToColorRef(fore));

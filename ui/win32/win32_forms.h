@@ -69,7 +69,7 @@ class Win32Forms final : public ui::FormsRuntime {
                         WPARAM wparam, LPARAM lparam);
   void Subclass(ui::ControlId id);
   void Unsubclass(ui::ControlId id);
-  HFONT FontFor(const ui::ControlSpec& spec) const;
+  HFONT FontFor(const ui::ControlDescription& desc) const;
 
   void CreateControls();
   void ApplyDpi(int dpi);
