@@ -34,9 +34,7 @@ struct CountDigits {
     } while (value != 0);
     if (negative) buffer[--first] = u'-';
   }
-  TextView view() const noexcept {
-    return TextView(buffer.data() + first, buffer.size() - first);
-  }
+  TextView view() const noexcept { return TextView(buffer.data() + first, buffer.size() - first); }
 };
 
 // Writes pieces in place over a string already resized to hold them.
@@ -62,11 +60,10 @@ std::size_t CountTextLength(std::int32_t count) noexcept {
 Text BuildSnippet(TextView name, std::int32_t count, TextView message) {
   const CountDigits digits(count);
   const TextView number = digits.view();
-  const std::size_t length = kNew.size() + kOpenBracket.size() +
-                             kCloseBracket.size() + kLineBreak.size() +
-                             kFormat.size() + kSizeof.size() + kArgs.size() +
-                             2 * kQuote.size() + kEnd.size() +
-                             3 * name.size() + number.size() + message.size();
+  const std::size_t length = kNew.size() + kOpenBracket.size() + kCloseBracket.size() +
+                             kLineBreak.size() + kFormat.size() + kSizeof.size() + kArgs.size() +
+                             2 * kQuote.size() + kEnd.size() + 3 * name.size() + number.size() +
+                             message.size();
   const std::size_t head = length - message.size() - kQuote.size() - kEnd.size();
   Text result;
   // One allocation of the final length. Without resize_and_overwrite (C++23)
@@ -75,9 +72,8 @@ Text BuildSnippet(TextView name, std::int32_t count, TextView message) {
   // appended into the reserved room instead of being filled and overwritten.
   result.reserve(length);
   result.resize(head);
-  Writer(result) << kNew << name << kOpenBracket << number << kCloseBracket
-                 << kLineBreak << kFormat << name << kSizeof << name << kArgs
-                 << kQuote;
+  Writer(result) << kNew << name << kOpenBracket << number << kCloseBracket << kLineBreak << kFormat
+                 << name << kSizeof << name << kArgs << kQuote;
   result.append(message).append(kQuote).append(kEnd);
   return result;
 }

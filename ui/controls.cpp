@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "ui/layout.h"
+#include "ui/window_description.h"
 
 namespace lettrimo::ui {
 
@@ -51,14 +51,11 @@ void Clipboard::Check(const Status& status, Operation op) const {
 Clipboard Clipboard::Get(FormsRuntime& runtime) {
   Clipboard clipboard(runtime);
   const Status status = runtime.ReadClipboard();
-  if (!status.ok)
-    throw RuntimeError("Global", "Global", Operation::ReadClipboard, status);
+  if (!status.ok) throw RuntimeError("Global", "Global", Operation::ReadClipboard, status);
   return clipboard;
 }
 
-void Clipboard::Clear() const {
-  Check(runtime_->ClipboardClear(), Operation::ClipboardClear);
-}
+void Clipboard::Clear() const { Check(runtime_->ClipboardClear(), Operation::ClipboardClear); }
 
 void Clipboard::SetText(const Text& text) const {
   Check(runtime_->ClipboardSetText(text), Operation::ClipboardSetText);

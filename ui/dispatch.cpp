@@ -30,8 +30,8 @@ bool Dispatcher::Raise(ControlId control, Event event, const MouseArgs& args) {
   } catch (const RuntimeError& error) {
     Fail(error.what());
   } catch (const std::bad_alloc&) {
-    Fail("Run-time error: out of memory in " + std::string(ControlName(control)) +
-         "_" + std::string(EventName(event)));
+    Fail("Run-time error: out of memory in " + std::string(ControlName(control)) + "_" +
+         std::string(EventName(event)));
   } catch (const std::exception& error) {
     Fail(std::string("Run-time error: ") + error.what());
   } catch (...) {

@@ -17,9 +17,7 @@ constexpr std::pair<std::string_view, Operation> kOperations[] = {
     {"ClipboardSetText", Operation::ClipboardSetText},
 };
 
-Status Injected() {
-  return Status::Fail(FaultInjectingRuntime::kInjectedCode, "injected failure");
-}
+Status Injected() { return Status::Fail(FaultInjectingRuntime::kInjectedCode, "injected failure"); }
 
 }  // namespace
 

@@ -36,9 +36,7 @@ class FaultInjectingRuntime final : public FormsRuntime {
   Status ReadClipboard() override;
   Status ClipboardClear() override;
   Status ClipboardSetText(const Text& text) override;
-  void ReportFatal(const std::string& message) noexcept override {
-    inner_.ReportFatal(message);
-  }
+  void ReportFatal(const std::string& message) noexcept override { inner_.ReportFatal(message); }
 
   static constexpr std::uint32_t kInjectedCode = 0x80004005;  // E_FAIL
 

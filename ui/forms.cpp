@@ -7,7 +7,7 @@ namespace lettrimo::ui {
 std::string_view ControlName(ControlId id) {
   static constexpr std::array<std::string_view, kControlCount> kNames{
       "Command4", "Text3", "Command3", "Command2", "Text2", "Command1",
-      "Timer",    "Text1", "Label",    "Label2",  "Label1"};
+      "Timer",    "Text1", "Label",    "Label2",   "Label1"};
   return kNames[static_cast<std::size_t>(id)];
 }
 
@@ -48,15 +48,14 @@ std::string_view InterfaceName(ControlKind kind) {
 }
 
 namespace {
-std::string Describe(const std::string& object, const std::string& iface,
-                     Operation op, const Status& status) {
-  std::string text = "Run-time error: " + object + " (" + iface + "): " +
-                     std::string(OperationName(op)) + " failed";
+std::string Describe(const std::string& object, const std::string& iface, Operation op,
+                     const Status& status) {
+  std::string text = "Run-time error: " + object + " (" + iface +
+                     "): " + std::string(OperationName(op)) + " failed";
   if (status.code != 0) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string code = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4)
-      code += kHex[(status.code >> shift) & 0xF];
+    for (int shift = 28; shift >= 0; shift -= 4) code += kHex[(status.code >> shift) & 0xF];
     text += " (error " + code + ")";
   }
   if (!status.detail.empty()) text += ": " + status.detail;
@@ -64,8 +63,8 @@ std::string Describe(const std::string& object, const std::string& iface,
 }
 }  // namespace
 
-RuntimeError::RuntimeError(std::string object, std::string interface_name,
-                           Operation op, Status status)
+RuntimeError::RuntimeError(std::string object, std::string interface_name, Operation op,
+                           Status status)
     : object_(std::move(object)),
       interface_(std::move(interface_name)),
       op_(op),

@@ -90,8 +90,7 @@ struct Status {
 // interface and the operation.
 class RuntimeError : public std::exception {
  public:
-  RuntimeError(std::string object, std::string interface_name, Operation op,
-               Status status);
+  RuntimeError(std::string object, std::string interface_name, Operation op, Status status);
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& object() const noexcept { return object_; }
   const std::string& interface_name() const noexcept { return interface_; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ui/layout.h"
+#include "ui/window_description.h"
 
 namespace lettrimo::testing {
 
@@ -26,12 +26,10 @@ void FakeForms::FailOperation(std::string object, Operation op, int occurrence) 
   fail_occurrence_ = occurrence;
 }
 
-std::optional<Status> FakeForms::Record(std::string object, Operation op,
-                                        TextView value) {
+std::optional<Status> FakeForms::Record(std::string object, Operation op, TextView value) {
   bool fail = false;
   if (fail_countdown_ > 0 && --fail_countdown_ == 0) fail = true;
-  if (fail_op_ && *fail_op_ == op && fail_object_ == object &&
-      --fail_occurrence_ == 0) {
+  if (fail_op_ && *fail_op_ == op && fail_object_ == object && --fail_occurrence_ == 0) {
     fail = true;
     fail_op_.reset();
   }
@@ -73,8 +71,8 @@ Status FakeForms::ReadSelStart(ControlId box, std::int32_t& out) {
 Status FakeForms::WriteBackColor(ControlId control, ui::Colour colour) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", colour);
-  if (auto failed = Record(std::string(ui::ControlName(control)),
-                           Operation::WriteBackColor, Widen(hex)))
+  if (auto failed =
+          Record(std::string(ui::ControlName(control)), Operation::WriteBackColor, Widen(hex)))
     return *failed;
   state(control).back_colour = colour;
   return Status::Ok();
@@ -89,8 +87,7 @@ Status FakeForms::WriteLocked(ControlId box, bool locked) {
 }
 
 Status FakeForms::WriteCaption(ControlId label, const Text& caption) {
-  if (auto failed = Record(std::string(ui::ControlName(label)),
-                           Operation::WriteCaption, caption))
+  if (auto failed = Record(std::string(ui::ControlName(label)), Operation::WriteCaption, caption))
     return *failed;
   state(label).text = Text(caption);
   return Status::Ok();
@@ -113,13 +110,10 @@ Status FakeForms::ClipboardSetText(const Text& text) {
   return Status::Ok();
 }
 
-void FakeForms::ReportFatal(const std::string& message) noexcept {
-  reports_.push_back(message);
-}
+void FakeForms::ReportFatal(const std::string& message) noexcept { reports_.push_back(message); }
 
 void FakeForms::Raise(ControlId control, ui::Event event, const ui::MouseArgs& args) {
-  events.push_back(std::string(ui::ControlName(control)) + "." +
-                   std::string(ui::EventName(event)));
+  events.push_back(std::string(ui::ControlName(control)) + "." + std::string(ui::EventName(event)));
   if (dispatcher_ != nullptr) dispatcher_->Raise(control, event, args);
 }
 
@@ -201,10 +195,19 @@ Text Widen(std::string_view utf8) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     char32_t c;
     int extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if (b < 0xE0) { c = b & 0x1F; extra = 1; }
-    else if (b < 0xF0) { c = b & 0x0F; extra = 2; }
-    else { c = b & 0x07; extra = 3; }
+    if (b < 0x80) {
+      c = b;
+      extra = 0;
+    } else if (b < 0xE0) {
+      c = b & 0x1F;
+      extra = 1;
+    } else if (b < 0xF0) {
+      c = b & 0x0F;
+      extra = 2;
+    } else {
+      c = b & 0x07;
+      extra = 3;
+    }
     ++i;
     for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
       c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);

@@ -17,7 +17,7 @@ using ui::ControlId;
 using ui::Operation;
 
 struct ControlState {
-  Text text;                 // text box content or label caption
+  Text text;  // text box content or label caption
   std::int32_t sel_start = 0;
   std::int32_t sel_length = 0;
   bool locked = false;

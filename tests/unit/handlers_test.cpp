@@ -6,7 +6,7 @@
 #include <map>
 
 #include "tests/support/fake_forms.h"
-#include "ui/layout.h"
+#include "ui/window_description.h"
 
 namespace lettrimo::ui {
 namespace {
@@ -37,7 +37,8 @@ const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> scenarios{
       {"Text1_Change", [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"ab"); },
        [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"c"); }, kChangeOps},
-      {"Timer_Timer", [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"abc"); },
+      {"Timer_Timer",
+       [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"abc"); },
        [](FakeWindow& w) { w.forms.Tick(); },
        {"read Text1.SelStart", "write Label1.Caption Characters: 3"}},
       {"Command1_Click", [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"abc"); },
@@ -45,43 +46,54 @@ const std::vector<Scenario>& Scenarios() {
        Concat({{"write Text1.Text"},
                kChangeOps,
                {"read Text1.SelStart", "write Label1.Caption Characters: 0"}})},
-      {"Command2_Click (to editable)", [](FakeWindow&) {},
+      {"Command2_Click (to editable)",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.Click(ControlId::Command2); },
        {"write Text2.BackColor 0000FFFF", "write Text2.Locked False"}},
       {"Command2_Click (to read-only)",
        [](FakeWindow& w) { w.forms.Click(ControlId::Command2); },
        [](FakeWindow& w) { w.forms.Click(ControlId::Command2); },
        {"write Text2.BackColor 00FFFFFF", "write Text2.Locked True"}},
-      {"Command3_Click", [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"abc"); },
+      {"Command3_Click",
+       [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"abc"); },
        [](FakeWindow& w) { w.forms.Click(ControlId::Command3); },
-       {"read Global.Clipboard", "Clipboard.Clear", "read Global.Clipboard",
-        "read Text2.Text", "Clipboard.SetText"}},
-      {"Command4_Click", [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"abc"); },
+       {"read Global.Clipboard", "Clipboard.Clear", "read Global.Clipboard", "read Text2.Text",
+        "Clipboard.SetText"}},
+      {"Command4_Click",
+       [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"abc"); },
        [](FakeWindow& w) { w.forms.Click(ControlId::Command4); },
-       {"read Global.Clipboard", "Clipboard.Clear", "read Global.Clipboard",
-        "read Text1.Text", "Clipboard.SetText"}},
-      {"Command1_MouseDown", [](FakeWindow&) {},
+       {"read Global.Clipboard", "Clipboard.Clear", "read Global.Clipboard", "read Text1.Text",
+        "Clipboard.SetText"}},
+      {"Command1_MouseDown",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseDown(ControlId::Command1); },
        {"write Command1.BackColor 008080FF"}},
-      {"Command1_MouseUp", [](FakeWindow&) {},
+      {"Command1_MouseUp",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseUp(ControlId::Command1); },
        {"write Command1.BackColor 8000000F"}},
-      {"Command2_MouseDown", [](FakeWindow&) {},
+      {"Command2_MouseDown",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseDown(ControlId::Command2, MouseButton::Right); },
        {"write Command2.BackColor 008080FF"}},
-      {"Command2_MouseUp", [](FakeWindow&) {},
+      {"Command2_MouseUp",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseUp(ControlId::Command2, MouseButton::Right); },
        {"write Command2.BackColor 8000000F"}},
-      {"Command3_MouseDown", [](FakeWindow&) {},
+      {"Command3_MouseDown",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseDown(ControlId::Command3, MouseButton::Middle, kShift); },
        {"write Command3.BackColor 008080FF"}},
-      {"Command3_MouseUp", [](FakeWindow&) {},
+      {"Command3_MouseUp",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseUp(ControlId::Command3, MouseButton::Middle, kCtrl); },
        {"write Command3.BackColor 8000000F"}},
-      {"Command4_MouseDown", [](FakeWindow&) {},
+      {"Command4_MouseDown",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseDown(ControlId::Command4, MouseButton::Left, kAlt); },
        {"write Command4.BackColor 008080FF"}},
-      {"Command4_MouseUp", [](FakeWindow&) {},
+      {"Command4_MouseUp",
+       [](FakeWindow&) {},
        [](FakeWindow& w) { w.forms.MouseUp(ControlId::Command4); },
        {"write Command4.BackColor 8000000F"}},
   };
@@ -120,8 +132,7 @@ TEST(Handlers, FailingAnyOperationStopsAndReportsOnce) {
       const testing::Call& failed = w.forms.calls().back();
       const std::string& report = w.forms.reports().front();
       EXPECT_NE(report.find(failed.object + " ("), std::string::npos) << report;
-      EXPECT_NE(report.find(std::string(OperationName(failed.op)) + " failed"),
-                std::string::npos)
+      EXPECT_NE(report.find(std::string(OperationName(failed.op)) + " failed"), std::string::npos)
           << report;
       EXPECT_NE(report.find("0x80004005"), std::string::npos) << report;
       EXPECT_TRUE(w.dispatcher.ended());
@@ -248,8 +259,7 @@ TEST(LiveSnippet, CountIsTheCaretOffset) {
       {"Enter adds CR LF, two to the count",
        [](FakeWindow& w) { w.forms.Type(ControlId::Text1, u"\r\n"); },
        u"new string[5];\r\nformat(string, sizeof(string), \"abc\r\n\");", u"Characters: 5"},
-      {"a selection shows its start",
-       [](FakeWindow& w) { w.forms.Select(ControlId::Text1, 1, 2); },
+      {"a selection shows its start", [](FakeWindow& w) { w.forms.Select(ControlId::Text1, 1, 2); },
        u"new string[3];\r\nformat(string, sizeof(string), \"abc\");", u"Characters: 1"},
       {"typing over a selection",
        [](FakeWindow& w) {
@@ -389,8 +399,8 @@ TEST(Copy, EmptyBoxAndHandEditedSnippet) {
 }
 
 TEST(PressColours, MouseDownAndUpOnTheirOwnButton) {
-  for (ControlId button : {ControlId::Command1, ControlId::Command2, ControlId::Command3,
-                           ControlId::Command4}) {
+  for (ControlId button :
+       {ControlId::Command1, ControlId::Command2, ControlId::Command3, ControlId::Command4}) {
     for (MouseButton which : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
       SCOPED_TRACE(std::string(ControlName(button)) + " mouse " +
                    std::to_string(static_cast<int>(which)));
@@ -427,8 +437,8 @@ TEST(PressColours, EditButtonNeverShowsTheEditState) {
 
 TEST(Dispatch, UnboundEventsRunNothing) {
   FakeWindow w;
-  for (ControlId id : {ControlId::Text2, ControlId::Text3, ControlId::Label, ControlId::Label1,
-                       ControlId::Label2})
+  for (ControlId id :
+       {ControlId::Text2, ControlId::Text3, ControlId::Label, ControlId::Label1, ControlId::Label2})
     for (Event e : {Event::Click, Event::Change, Event::MouseDown, Event::MouseUp})
       EXPECT_FALSE(w.dispatcher.Raise(id, e)) << ControlName(id) << "." << EventName(e);
   EXPECT_FALSE(w.dispatcher.Raise(ControlId::Text1, Event::Click));

@@ -77,8 +77,7 @@ TEST(CountAsText, SameDigitsInBothBuilders) {
     std::int32_t count;
     const char16_t* digits;
   } cases[] = {
-      {0, u"0"}, {9, u"9"}, {10, u"10"}, {200, u"200"},
-      {2147483647, u"2147483647"},
+      {0, u"0"}, {9, u"9"}, {10, u"10"}, {200, u"200"}, {2147483647, u"2147483647"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
@@ -92,8 +91,7 @@ TEST(CountAsText, SameDigitsInBothBuilders) {
 TEST(CountAsText, NegativeCountsGetASign) {
   // The window never passes one; the builders must still not misbehave.
   EXPECT_EQ(CounterCaption(-7), u"Characters: -7");
-  EXPECT_EQ(CounterCaption(std::numeric_limits<std::int32_t>::min()),
-            u"Characters: -2147483648");
+  EXPECT_EQ(CounterCaption(std::numeric_limits<std::int32_t>::min()), u"Characters: -2147483648");
 }
 
 // Any UTF-16 code units, lone surrogates and NUL included.
@@ -115,8 +113,8 @@ TEST(BuildSnippet, PiecesInOrderAndLengthFormulaForArbitraryInput) {
     const Text digits = CounterCaption(count).substr(12);
     const Text snippet = BuildSnippet(name, count, message);
     ASSERT_EQ(snippet.size(), 32 + 3 * name.size() + digits.size() + message.size());
-    const Text expected = u"new " + name + u"[" + digits + u"];\r\nformat(" + name +
-                          u", sizeof(" + name + u"), \"" + message + u"\");";
+    const Text expected = u"new " + name + u"[" + digits + u"];\r\nformat(" + name + u", sizeof(" +
+                          name + u"), \"" + message + u"\");";
     ASSERT_EQ(snippet, expected) << "case " << i;
   }
 }

@@ -34,8 +34,7 @@ struct Rgba {
 };
 
 Colour Mix(Colour from, Colour to, double t) {
-  return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
-          from.b + (to.b - from.b) * t};
+  return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t};
 }
 
 double Clamp01(double t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
@@ -84,10 +83,10 @@ Polygon Shifted(const Polygon& poly, double dx, double dy) {
 }
 
 const Colour kWhite{255, 255, 255};
-const Colour kSheetFar{178, 214, 244};     // pale sky blue, bottom right
-const Colour kOutline{96, 116, 146};       // blue-grey
-const Colour kFoldLight{168, 210, 255};    // the flap, along the fold
-const Colour kFoldDeep{84, 150, 236};      // the flap, at its inner corner
+const Colour kSheetFar{178, 214, 244};   // pale sky blue, bottom right
+const Colour kOutline{96, 116, 146};     // blue-grey
+const Colour kFoldLight{168, 210, 255};  // the flap, along the fold
+const Colour kFoldDeep{84, 150, 236};    // the flap, at its inner corner
 const Colour kShadow{16, 24, 40};
 const Colour kLetterTop{255, 34, 26};
 const Colour kLetterBottom{136, 0, 0};
@@ -288,11 +287,21 @@ struct Bgra {
 
 // The 16-colour palette: the usual VGA colours, of which the picture uses
 // black, grey, silver, red and white.
-const std::array<Bgra, 16> kVga{{{0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},
-                                 {0, 128, 128, 0},   {128, 0, 0, 0},     {128, 0, 128, 0},
-                                 {128, 128, 0, 0},   {192, 192, 192, 0}, {128, 128, 128, 0},
-                                 {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
-                                 {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},
+const std::array<Bgra, 16> kVga{{{0, 0, 0, 0},
+                                 {0, 0, 128, 0},
+                                 {0, 128, 0, 0},
+                                 {0, 128, 128, 0},
+                                 {128, 0, 0, 0},
+                                 {128, 0, 128, 0},
+                                 {128, 128, 0, 0},
+                                 {192, 192, 192, 0},
+                                 {128, 128, 128, 0},
+                                 {0, 0, 255, 0},
+                                 {0, 255, 0, 0},
+                                 {0, 255, 255, 0},
+                                 {255, 0, 0, 0},
+                                 {255, 0, 255, 0},
+                                 {255, 255, 0, 0},
                                  {255, 255, 255, 0}}};
 enum Vga : uint8_t { kBlack = 0, kSilver = 7, kGrey = 8, kRed = 9, kVgaWhite = 15 };
 
@@ -318,8 +327,8 @@ std::vector<bool> FlatLetter(const Layout& l) {
   const int n = l.size;
   std::vector<bool> on(std::size_t(n * n), false);
   for (const Polygon& part : Letter(l)) {
-    auto [lo, hi] = std::minmax_element(part.begin(), part.end(),
-                                        [](Point a, Point b) { return a.y < b.y; });
+    auto [lo, hi] =
+        std::minmax_element(part.begin(), part.end(), [](Point a, Point b) { return a.y < b.y; });
     const bool slanted = hi->y - lo->y > 2;
     for (int y = 0; y < n; ++y) {
       int best = -1;
@@ -355,16 +364,25 @@ Indexed Flat(const Layout& l) {
       bool clear = x < left || x >= right || y >= bottom;
       const int cx = x - (right - fold), cy = y;
       if (!clear && cx >= 0 && cy < fold) {
-        if (cx > cy) clear = true;  // the corner folded away
-        else if (cx == cy) c = kBlack;
-        else if (cx == 0 || cy == fold - 1) c = kGrey;
-        else c = kSilver;
+        if (cx > cy)
+          clear = true;  // the corner folded away
+        else if (cx == cy)
+          c = kBlack;
+        else if (cx == 0 || cy == fold - 1)
+          c = kGrey;
+        else
+          c = kSilver;
       } else if (!clear) {
-        if (x == right - 1 || y == bottom - 1) c = kBlack;
-        else if (x == left || y == 0) c = kGrey;
-        else if (x == right - 2 || y == bottom - 2) c = kSilver;
-        else if (letter_at(x, y)) c = kRed;
-        else if (letter_at(x - 1, y - 1)) c = kSilver;
+        if (x == right - 1 || y == bottom - 1)
+          c = kBlack;
+        else if (x == left || y == 0)
+          c = kGrey;
+        else if (x == right - 2 || y == bottom - 2)
+          c = kSilver;
+        else if (letter_at(x, y))
+          c = kRed;
+        else if (letter_at(x - 1, y - 1))
+          c = kSilver;
       }
       img.index.push_back(clear ? uint8_t{kBlack} : c);
       img.transparent.push_back(clear);
@@ -375,9 +393,7 @@ Indexed Flat(const Layout& l) {
 
 struct Rgb {
   int r, g, b;
-  bool operator<(const Rgb& o) const {
-    return r != o.r ? r < o.r : (g != o.g ? g < o.g : b < o.b);
-  }
+  bool operator<(const Rgb& o) const { return r != o.r ? r < o.r : (g != o.g ? g < o.g : b < o.b); }
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
@@ -531,8 +547,10 @@ std::vector<uint8_t> EncodeIndexed(int n, int bits, const Indexed& img) {
     std::vector<uint8_t> row(Stride(n, bits), 0);
     for (int x = 0; x < n; ++x) {
       uint8_t i = img.index[std::size_t(y * n + x)];
-      if (bits == 8) row[std::size_t(x)] = i;
-      else row[std::size_t(x / 2)] |= uint8_t(x % 2 ? i : i << 4);
+      if (bits == 8)
+        row[std::size_t(x)] = i;
+      else
+        row[std::size_t(x / 2)] |= uint8_t(x % 2 ? i : i << 4);
     }
     out.insert(out.end(), row.begin(), row.end());
   }

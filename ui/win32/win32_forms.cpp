@@ -11,9 +11,9 @@
 namespace lettrimo::win32 {
 namespace {
 
+using ui::ControlDescription;
 using ui::ControlId;
 using ui::ControlKind;
-using ui::ControlDescription;
 using ui::Status;
 
 constexpr UINT_PTR kTimerId = 1;
@@ -24,8 +24,8 @@ wchar_t* Wide(Text& text) { return reinterpret_cast<wchar_t*>(text.data()); }
 
 std::wstring FromUtf8(const std::string& utf8) {
   if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
@@ -59,7 +59,8 @@ Status LastError() {
 template <typename F>
 F SystemFunction(const wchar_t* module, const char* name) {
   const HMODULE m = ::GetModuleHandleW(module);
-  return m == nullptr ? nullptr : reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m, name)));
+  return m == nullptr ? nullptr
+                      : reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m, name)));
 }
 
 int SystemDpi() {
@@ -97,8 +98,7 @@ LOGFONTW MessageFont(int dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   using ForDpiFn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-  static const auto for_dpi =
-      SystemFunction<ForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
+  static const auto for_dpi = SystemFunction<ForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
   if (for_dpi != nullptr &&
       for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi)))
     return metrics.lfMessageFont;
@@ -175,11 +175,8 @@ DWORD StyleOf(const ControlDescription& desc) {
     case ControlKind::Label:
       style |= SS_NOPREFIX | (desc.align == ui::Align::Center ? SS_CENTER : SS_LEFT);
       break;
-    case ControlKind::CommandButton:
-      style |= WS_TABSTOP | BS_OWNERDRAW;
-      break;
-    case ControlKind::Timer:
-      break;
+    case ControlKind::CommandButton: style |= WS_TABSTOP | BS_OWNERDRAW; break;
+    case ControlKind::Timer: break;
   }
   return style;
 }
@@ -194,7 +191,8 @@ const wchar_t* ClassOf(ControlKind kind) {
   return nullptr;
 }
 
-constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
 
 }  // namespace
@@ -239,19 +237,18 @@ int Win32Forms::Run(int show_command) {
 
   const ui::FormDescription& form = ui::Form1Description();
   const int dpi = SystemDpi();
-  const RECT frame = FrameFor(ui::TwipsToPixels(form.client_width, dpi),
-                              ui::TwipsToPixels(form.client_height, dpi), kFormStyle,
-                              kFormExStyle, dpi);
+  const RECT frame =
+      FrameFor(ui::TwipsToPixels(form.client_width, dpi),
+               ui::TwipsToPixels(form.client_height, dpi), kFormStyle, kFormExStyle, dpi);
   const std::wstring caption(reinterpret_cast<const wchar_t*>(form.caption.data()),
                              form.caption.size());
   hwnd_ = ::CreateWindowExW(kFormExStyle, kFormClass, caption.c_str(), kFormStyle,
                             ui::TwipsToPixels(form.screen_left, dpi) + frame.left,
                             ui::TwipsToPixels(form.screen_top, dpi) + frame.top,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                            nullptr, instance_, this);
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                            instance_, this);
   if (hwnd_ == nullptr) {
-    ::MessageBoxW(nullptr, L"The window could not be created.", L"Lettrimo",
-                  MB_OK | MB_ICONERROR);
+    ::MessageBoxW(nullptr, L"The window could not be created.", L"Lettrimo", MB_OK | MB_ICONERROR);
     return kFatalExitCode;
   }
 
@@ -353,18 +350,12 @@ void Win32Forms::Unsubclass(ControlId id) {
 
 LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_CREATE:
-      OnCreate();
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
+    case WM_CREATE: OnCreate(); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
     case WM_COMMAND:
       if (lparam != 0) OnCommand(LOWORD(wparam), HIWORD(wparam));
       return 0;
-    case WM_DRAWITEM:
-      OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
-      return TRUE;
+    case WM_DRAWITEM: OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)); return TRUE;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
       return reinterpret_cast<LRESULT>(
@@ -372,17 +363,12 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
       if (wparam == kTimerId) Raise(ControlId::Timer, ui::Event::Timer);
       return 0;
-    case WM_ACTIVATE:
-      OnActivate(LOWORD(wparam) != WA_INACTIVE);
-      return 0;
-    case WM_SETFOCUS:
-      OnActivate(true);
-      return 0;
+    case WM_ACTIVATE: OnActivate(LOWORD(wparam) != WA_INACTIVE); return 0;
+    case WM_SETFOCUS: OnActivate(true); return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
-    default:
-      return ::DefWindowProcW(hwnd_, message, wparam, lparam);
+    default: return ::DefWindowProcW(hwnd_, message, wparam, lparam);
   }
 }
 
@@ -421,7 +407,9 @@ void Win32Forms::CreateControls() {
   for (const ControlDescription& desc : ui::ControlTable())
     if (desc.tab_index >= 0 && control(desc.id).hwnd != nullptr) order.push_back(&desc);
   std::sort(order.begin(), order.end(),
-            [](const ControlDescription* a, const ControlDescription* b) { return a->tab_index < b->tab_index; });
+            [](const ControlDescription* a, const ControlDescription* b) {
+              return a->tab_index < b->tab_index;
+            });
   HWND after = HWND_TOP;
   for (const ControlDescription* desc : order) {
     const HWND h = control(desc->id).hwnd;
@@ -481,9 +469,9 @@ void Win32Forms::ApplyDpi(int dpi) {
 
 void Win32Forms::PlaceWindow(int dpi, const RECT* suggested) {
   const ui::FormDescription& form = ui::Form1Description();
-  const RECT frame = FrameFor(ui::TwipsToPixels(form.client_width, dpi),
-                              ui::TwipsToPixels(form.client_height, dpi), kFormStyle,
-                              kFormExStyle, dpi);
+  const RECT frame =
+      FrameFor(ui::TwipsToPixels(form.client_width, dpi),
+               ui::TwipsToPixels(form.client_height, dpi), kFormStyle, kFormExStyle, dpi);
   int x, y;
   if (suggested != nullptr) {
     x = suggested->left;
@@ -546,19 +534,41 @@ LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, WNDPROC original, U
   ui::Event event;
   ui::MouseButton which;
   switch (message) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: event = ui::Event::MouseDown; which = ui::MouseButton::Left; break;
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: event = ui::Event::MouseDown; which = ui::MouseButton::Right; break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: event = ui::Event::MouseDown; which = ui::MouseButton::Middle; break;
-    case WM_LBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Left; break;
-    case WM_RBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Right; break;
-    case WM_MBUTTONUP: event = ui::Event::MouseUp; which = ui::MouseButton::Middle; break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      event = ui::Event::MouseDown;
+      which = ui::MouseButton::Left;
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      event = ui::Event::MouseDown;
+      which = ui::MouseButton::Right;
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      event = ui::Event::MouseDown;
+      which = ui::MouseButton::Middle;
+      break;
+    case WM_LBUTTONUP:
+      event = ui::Event::MouseUp;
+      which = ui::MouseButton::Left;
+      break;
+    case WM_RBUTTONUP:
+      event = ui::Event::MouseUp;
+      which = ui::MouseButton::Right;
+      break;
+    case WM_MBUTTONUP:
+      event = ui::Event::MouseUp;
+      which = ui::MouseButton::Middle;
+      break;
     default: return ::CallWindowProcW(original, button, message, wparam, lparam);
   }
   // Before the button's own handling, so that the order is MouseDown,
   // MouseUp, then the Click that the release produces.
-  const ui::MouseArgs args{which, ShiftState(wparam),
-                           static_cast<float>(GET_X_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_),
-                           static_cast<float>(GET_Y_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_)};
+  const ui::MouseArgs args{
+      which, ShiftState(wparam),
+      static_cast<float>(GET_X_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_),
+      static_cast<float>(GET_Y_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_)};
   Raise(id, event, args);
   // The second press of a double click is a press like any other: without
   // this an owner-drawn button shows no pushed state and sends no click.
@@ -582,17 +592,17 @@ HBRUSH Win32Forms::BrushFor(ui::Colour colour) {
 
 HBRUSH Win32Forms::OnCtlColor(HDC dc, HWND child) {
   const std::optional<ControlId> id = IdOf(child);
-  if (!id) return reinterpret_cast<HBRUSH>(::DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC,
-                                                            reinterpret_cast<WPARAM>(dc),
-                                                            reinterpret_cast<LPARAM>(child)));
+  if (!id)
+    return reinterpret_cast<HBRUSH>(::DefWindowProcW(
+        hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(child)));
   const ControlDescription& desc = ui::DescriptionOf(*id);
   const Control& c = control(*id);
   // A read-only edit asks with WM_CTLCOLORSTATIC: text boxes answer both,
   // in their own colour or the default text box colours.
   const bool box = desc.kind == ControlKind::TextBox;
   const ui::Colour back = c.has_back_colour ? c.back_colour
-                          : box            ? ui::kWindowBackground
-                                           : ui::kButtonFace;
+                          : box             ? ui::kWindowBackground
+                                            : ui::kButtonFace;
   const ui::Colour fore = desc.has_fore_colour ? desc.fore_colour
                           : box                ? ui::kWindowText
                                                : ui::kButtonText;
@@ -617,8 +627,10 @@ void Win32Forms::OnDrawItem(const DRAWITEMSTRUCT& item) {
   if (pressed) ::OffsetRect(&text_rect, 1, 1);
   const SelectObjectScope font(dc, window_font_.get());
   ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, ::GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-  ::DrawTextW(dc, caption, length, &text_rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  ::SetTextColor(dc,
+                 ::GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  ::DrawTextW(dc, caption, length, &text_rect,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 
   if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
     RECT focus = rect;

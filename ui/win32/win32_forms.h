@@ -11,8 +11,8 @@
 
 #include "ui/dispatch.h"
 #include "ui/forms.h"
-#include "ui/layout.h"
 #include "ui/win32/handles.h"
+#include "ui/window_description.h"
 
 namespace lettrimo::win32 {
 

@@ -136,8 +136,8 @@ class SuspendScope {
 
 std::string Utf8(std::wstring_view w) {
   if (w.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
-                                      0, nullptr, nullptr);
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
                         nullptr);
@@ -327,7 +327,8 @@ std::string ControlJson(HWND form, HWND child) {
       .Bool("enabled", ::IsWindowEnabled(child) != FALSE);
   if (::lstrcmpiW(cls.c_str(), L"Edit") == 0) {
     o.Bool("readonly", (style & ES_READONLY) != 0).Bool("multiline", (style & ES_MULTILINE) != 0);
-    o.Int("limit", static_cast<long long>(static_cast<std::uint32_t>(Send(child, EM_GETLIMITTEXT, 0, 0))));
+    o.Int("limit",
+          static_cast<long long>(static_cast<std::uint32_t>(Send(child, EM_GETLIMITTEXT, 0, 0))));
   }
   return o.str();
 }
@@ -442,11 +443,16 @@ std::string CmdSel(const Context& ctx, const Args& args) {
 
 std::wstring FormatName(UINT format) {
   static const std::pair<UINT, const wchar_t*> standard[] = {
-      {CF_TEXT, L"CF_TEXT"},           {CF_BITMAP, L"CF_BITMAP"},
-      {CF_METAFILEPICT, L"CF_METAFILEPICT"}, {CF_OEMTEXT, L"CF_OEMTEXT"},
-      {CF_DIB, L"CF_DIB"},             {CF_PALETTE, L"CF_PALETTE"},
-      {CF_UNICODETEXT, L"CF_UNICODETEXT"}, {CF_ENHMETAFILE, L"CF_ENHMETAFILE"},
-      {CF_HDROP, L"CF_HDROP"},         {CF_LOCALE, L"CF_LOCALE"},
+      {CF_TEXT, L"CF_TEXT"},
+      {CF_BITMAP, L"CF_BITMAP"},
+      {CF_METAFILEPICT, L"CF_METAFILEPICT"},
+      {CF_OEMTEXT, L"CF_OEMTEXT"},
+      {CF_DIB, L"CF_DIB"},
+      {CF_PALETTE, L"CF_PALETTE"},
+      {CF_UNICODETEXT, L"CF_UNICODETEXT"},
+      {CF_ENHMETAFILE, L"CF_ENHMETAFILE"},
+      {CF_HDROP, L"CF_HDROP"},
+      {CF_LOCALE, L"CF_LOCALE"},
       {CF_DIBV5, L"CF_DIBV5"},
   };
   for (const auto& [id, name] : standard) {
@@ -467,9 +473,7 @@ std::string CmdClipboard(const Context&, const Args&) {
   }
   formats += ']';
   Object o;
-  o.Bool("ok", true)
-      .Raw("formats", formats)
-      .Int("sequence", ::GetClipboardSequenceNumber());
+  o.Bool("ok", true).Raw("formats", formats).Int("sequence", ::GetClipboardSequenceNumber());
   DWORD owner_pid = 0;
   if (HWND owner = ::GetClipboardOwner()) ::GetWindowThreadProcessId(owner, &owner_pid);
   o.Int("owner_pid", owner_pid);

@@ -43,8 +43,7 @@ inline std::u16string LinesText(std::size_t length) {
       u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789.\r\n";
   std::u16string text;
   text.reserve(length);
-  while (text.size() < length)
-    text.append(kLine, 0, std::min(kLine.size(), length - text.size()));
+  while (text.size() < length) text.append(kLine, 0, std::min(kLine.size(), length - text.size()));
   return text;
 }
 
@@ -63,8 +62,7 @@ inline std::u16string OneLineText(std::size_t length) {
 inline std::u16string ExpectedSnippet(const std::u16string& message, std::size_t count) {
   const std::string digits = std::to_string(count);
   const std::u16string number(digits.begin(), digits.end());
-  return u"new string[" + number + u"];\r\nformat(string, sizeof(string), \"" + message +
-         u"\");";
+  return u"new string[" + number + u"];\r\nformat(string, sizeof(string), \"" + message + u"\");";
 }
 
 inline const wchar_t* Wide(const std::u16string& text) {
@@ -99,7 +97,8 @@ inline double OwnCpuSecondsFromTimes() {
   if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
   auto value = [](const FILETIME& t) {
     return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
-                               t.dwLowDateTime) / 1e7;
+                               t.dwLowDateTime) /
+           1e7;
   };
   return value(kernel) + value(user);
 }

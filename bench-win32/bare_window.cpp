@@ -1,8 +1,8 @@
-#include "perf/bare_window.h"
+#include "bench-win32/bare_window.h"
 
-#include "perf/perf_common.h"
-#include "ui/layout.h"
+#include "bench-win32/perf_common.h"
 #include "ui/win32/handles.h"
+#include "ui/window_description.h"
 
 #include <string>
 
@@ -27,8 +27,7 @@ int Dpi() {
 win32::unique_hfont MessageFont() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-    return {};
+  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
   return win32::unique_hfont(::CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
@@ -44,8 +43,7 @@ void WriteSnippet(HWND form, BareChange& change) {
 
 LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_TIMER:
-      return 0;  // the empty handler
+    case WM_TIMER: return 0;  // the empty handler
     case WM_ACTIVATE:
       // The focus goes back to the input box, as in the real window.
       if (LOWORD(wparam) != WA_INACTIVE) ::SetFocus(::GetDlgItem(hwnd, kInputId));
@@ -79,8 +77,7 @@ LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
       ::KillTimer(hwnd, kTimerId);
       ::PostQuitMessage(0);
       return 0;
-    default:
-      return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    default: return ::DefWindowProcW(hwnd, message, wparam, lparam);
   }
 }
 
@@ -118,8 +115,7 @@ void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
         cls = L"BUTTON";
         style |= WS_TABSTOP | BS_PUSHBUTTON;
         break;
-      case ui::ControlKind::Timer:
-        continue;
+      case ui::ControlKind::Timer: continue;
     }
     const std::wstring text(reinterpret_cast<const wchar_t*>(desc.text.data()), desc.text.size());
     const HWND child = ::CreateWindowExW(
@@ -159,8 +155,7 @@ int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
       frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   if (hwnd == nullptr) return 1;
   const win32::unique_hfont font = MessageFont();
-  const HFONT box_font =
-      font ? font.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  const HFONT box_font = font ? font.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   const HWND input =
       CreateBox(hwnd, instance, ui::ControlId::Text1, kInputId, kInputStyle, dpi, box_font);
   CreateBox(hwnd, instance, ui::ControlId::Text2, kSnippetId, kSnippetStyle, dpi, box_font);

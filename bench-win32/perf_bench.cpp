@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "perf/bare_window.h"
-#include "perf/perf_common.h"
+#include "bench-win32/bare_window.h"
+#include "bench-win32/perf_common.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 
@@ -97,8 +97,8 @@ class Child {
       si.hStdError = write_end;
     }
     PROCESS_INFORMATION pi{};
-    const BOOL ok = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, capture,
-                                     0, nullptr, nullptr, &si, &pi);
+    const BOOL ok = ::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, capture, 0,
+                                     nullptr, nullptr, &si, &pi);
     if (write_end != nullptr) ::CloseHandle(write_end);
     if (!ok) return false;
     process_.reset(pi.hProcess);
@@ -233,11 +233,11 @@ void Update(bool smoke) {
     const double ratio = row.ms["bare"] > 0 ? row.ms["real"] / row.ms["bare"] : 0;
     const double paste_ratio = row.ms["same"] > 0 ? row.ms["real"] / row.ms["same"] : 0;
     const char* goal = !row.lines || row.keystroke || row.length < (100u << 10) ? "-"
-                       : Within(ratio, 1.2)                    ? "met (<= 1.2x)"
-                                                               : "MISSED (<= 1.2x)";
+                       : Within(ratio, 1.2)                                     ? "met (<= 1.2x)"
+                                            : "MISSED (<= 1.2x)";
     std::printf("| %s | %.2f | %.2f | %.2fx | %s | %.2f | %.2fx | %s |\n", row.text.c_str(),
-                  row.ms["real"], row.ms["bare"], ratio, goal, row.ms["same"], paste_ratio,
-                  row.reps.c_str());
+                row.ms["real"], row.ms["bare"], ratio, goal, row.ms["same"], paste_ratio,
+                row.reps.c_str());
   }
   std::printf(
       "\n#### Where the time goes (median ms of each step)\n\n"
@@ -247,20 +247,20 @@ void Update(bool smoke) {
       "Text-sized allocations per update |\n"
       "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (Row& row : rows)
-    std::printf("| %s | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n",
-                row.text.c_str(), row.ms["real.input"], row.ms["real.handler"],
-                row.ms["real.text2"], row.ms["real.paint"], row.ms["bare.input"],
-                row.ms["bare.text2"], row.ms["bare.paint"], row.ms["same.input"],
-                row.ms["same.text2"], row.ms["same.paint"],
-                row.allocations.c_str());
+    std::printf(
+        "| %s | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n",
+        row.text.c_str(), row.ms["real.input"], row.ms["real.handler"], row.ms["real.text2"],
+        row.ms["real.paint"], row.ms["bare.input"], row.ms["bare.text2"], row.ms["bare.paint"],
+        row.ms["same.input"], row.ms["same.text2"], row.ms["same.paint"], row.allocations.c_str());
 }
 
 // One window in a process of its own, measured over `seconds` once it is
 // ready. The windows take turns: a desktop has one active window, and only
 // it has the blinking caret and the focus a user's window has.
 std::vector<std::string> IdleRun(const char* kind, double seconds, int round) {
-  const std::wstring event_name = Widen(Format(
-      "LettrimoPerfIdle%lu_%s_%d", static_cast<unsigned long>(::GetCurrentProcessId()), kind, round));
+  const std::wstring event_name =
+      Widen(Format("LettrimoPerfIdle%lu_%s_%d", static_cast<unsigned long>(::GetCurrentProcessId()),
+                   kind, round));
   const unique_handle start(::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
   Child child;
   if (!child.Start(BesideMe(L"perf_window.exe"),
@@ -269,14 +269,17 @@ std::vector<std::string> IdleRun(const char* kind, double seconds, int round) {
     return {};
   }
   std::string line;
-  if (!child.ReadLine(line) || line != "ready") Failure("an idle window did not get ready: " + line);
+  if (!child.ReadLine(line) || line != "ready")
+    Failure("an idle window did not get ready: " + line);
   ::SetEvent(start.get());
   std::vector<std::string> record;
   for (auto& r : child.Records())
     if (r.size() >= 9 && r[0] == "idle") record = std::move(r);
   if (child.Wait(120000) != 0) Failure("an idle window failed");
-  if (record.empty()) Failure("idle figures missing");
-  else if (record[8] != "1") Failure(std::string("the ") + kind + " window was not the active one");
+  if (record.empty())
+    Failure("idle figures missing");
+  else if (record[8] != "1")
+    Failure(std::string("the ") + kind + " window was not the active one");
   return record;
 }
 
@@ -315,12 +318,13 @@ void Idle(bool smoke) {
     std::printf("| %s | %.1f | %.2f%% | %.1f | %.0f | %.0f | %s |\n",
                 real ? "Real window (1 ms timer, handler writes the caption)"
                      : "Bare window (1 ms timer, empty handler)",
-                c * 1e3, 100 * c / seconds, t > 0 ? c / t * 1e6 : 0, Median(times[kind]) * 1e3,
-                t, real ? Format("%.0f", Median(paints[kind])).c_str() : "-");
+                c * 1e3, 100 * c / seconds, t > 0 ? c / t * 1e6 : 0, Median(times[kind]) * 1e3, t,
+                real ? Format("%.0f", Median(paints[kind])).c_str() : "-");
   }
   const double ratio = Median(cpu["bare"]) > 0 ? Median(cpu["real"]) / Median(cpu["bare"]) : 0;
-  std::printf("| Ratio | %.2fx | | | | | |\n\nGoal <= 1.2x: %s. Label caption at the end: \"%s\".\n",
-              ratio, Within(ratio, 1.2) ? "met" : "MISSED", caption.c_str());
+  std::printf(
+      "| Ratio | %.2fx | | | | | |\n\nGoal <= 1.2x: %s. Label caption at the end: \"%s\".\n", ratio,
+      Within(ratio, 1.2) ? "met" : "MISSED", caption.c_str());
 }
 
 // Time from CreateProcess to the window being ready for input and painted.
@@ -422,8 +426,13 @@ void Startup(bool smoke, const std::string& lettrimo) {
   std::vector<Contender> contenders = {
       {L"Lettrimo.exe", real_exe, L"", win32::kFormClass, {}, {}, {}},
       {L"Bare window (perf_window.exe bare)", bare_exe, L"bare", kBareClass, {}, {}, {}},
-      {L"Bare window with all eleven controls (perf_window.exe bare-full)", bare_exe,
-       L"bare-full", kBareClass, {}, {}, {}}};
+      {L"Bare window with all eleven controls (perf_window.exe bare-full)",
+       bare_exe,
+       L"bare-full",
+       kBareClass,
+       {},
+       {},
+       {}}};
   if (!smoke)  // the first start of each warms the file cache
     for (const Contender& c : contenders) LaunchOnce(c.exe, c.arguments, c.cls);
   for (int rep = 0; rep < reps; ++rep) {
@@ -436,12 +445,15 @@ void Startup(bool smoke, const std::string& lettrimo) {
     }
   }
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-  const auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  const auto fastest = [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  };
   std::printf(
       "\n### Start-up: from CreateProcess to ready for input and painted (%d starts each, "
       "taking turns)\n\n"
       "| Program | Start-up, median (ms) | Fastest (ms) | CPU to ready, median (ms) | "
-      "Memory after start-up (MiB, PagefileUsage) | Ratio to the bare window (median, fastest, CPU) |\n"
+      "Memory after start-up (MiB, PagefileUsage) | Ratio to the bare window (median, fastest, "
+      "CPU) |\n"
       "|---|---:|---:|---:|---:|---|\n",
       reps);
   const Contender& bare = contenders[1];
@@ -452,18 +464,19 @@ void Startup(bool smoke, const std::string& lettrimo) {
                 ratio(fastest(c.seconds), fastest(bare.seconds)),
                 ratio(Median(c.cpu), Median(bare.cpu)));
   const double real_ratio = ratio(Median(contenders[0].seconds), Median(bare.seconds));
-  std::printf("\nGoal <= 1.2x (median, Lettrimo.exe to the bare window): %s. Lettrimo.exe to the "
-              "bare window with all eleven controls: %.2fx.\n",
-              Within(real_ratio, 1.2) ? "met" : "MISSED",
-              ratio(Median(contenders[0].seconds), Median(contenders[2].seconds)));
+  std::printf(
+      "\nGoal <= 1.2x (median, Lettrimo.exe to the bare window): %s. Lettrimo.exe to the "
+      "bare window with all eleven controls: %.2fx.\n",
+      Within(real_ratio, 1.2) ? "met" : "MISSED",
+      ratio(Median(contenders[0].seconds), Median(contenders[2].seconds)));
 }
 
 void MemoryTable(bool smoke) {
   const std::size_t length = smoke ? (64u << 10) : (10u << 20);
   std::map<std::string, std::vector<std::string>> by_kind;
   for (const wchar_t* kind : {L"real", L"bare"})
-    for (auto& r : RunWindowProgram(std::wstring(L"memory ") + kind + L" " +
-                                    std::to_wstring(length)))
+    for (auto& r :
+         RunWindowProgram(std::wstring(L"memory ") + kind + L" " + std::to_wstring(length)))
       if (r.size() >= 8 && r[0] == "memory") by_kind[r[1]] = r;
   if (by_kind.size() != 2) return Failure("memory figures missing");
   const double copy_mib = static_cast<double>(length) * 2 / (1 << 20);  // UTF-16
@@ -533,8 +546,9 @@ int Main(int argc, char** argv) {
            std::find(which.begin(), which.end(), name) != which.end();
   };
   if (std::find(which.begin(), which.end(), "?") != which.end()) {
-    std::fprintf(stderr,
-                 "usage: perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|all]...\n");
+    std::fprintf(
+        stderr,
+        "usage: perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|all]...\n");
     return 2;
   }
   // Each table as soon as it is done.

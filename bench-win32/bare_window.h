@@ -57,7 +57,6 @@ struct BareOptions {
 // Creates the window on the calling thread, stores it in *created and sets
 // `ready` (either may be null), then runs the message loop until the window
 // is closed. Returns 0, or 1 when the window could not be made.
-int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
-                  HANDLE ready);
+int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created, HANDLE ready);
 
 }  // namespace lettrimo::perf

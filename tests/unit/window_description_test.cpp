@@ -1,4 +1,4 @@
-#include "ui/layout.h"
+#include "ui/window_description.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +46,9 @@ TEST(ControlTable, ClientAreaAtTwoDpis) {
 }
 
 TEST(ControlTable, CreationOrderNamesAndKinds) {
-  const std::vector<std::string_view> expected{
-      "Command4", "Text3", "Command3", "Command2", "Text2", "Command1",
-      "Timer",    "Text1", "Label",    "Label2",  "Label1"};
+  const std::vector<std::string_view> expected{"Command4", "Text3",    "Command3", "Command2",
+                                               "Text2",    "Command1", "Timer",    "Text1",
+                                               "Label",    "Label2",   "Label1"};
   std::vector<std::string_view> names;
   for (const ControlDescription& desc : ControlTable()) {
     names.push_back(desc.name);
@@ -112,8 +112,8 @@ TEST(ControlTable, InitialValuesAndSettings) {
   EXPECT_LE(credit.text.size(), 60u);
   EXPECT_EQ(DescriptionOf(ControlId::Timer).interval_ms, 1);
   EXPECT_TRUE(DescriptionOf(ControlId::Timer).enabled);
-  for (ControlId id : {ControlId::Command1, ControlId::Command2, ControlId::Command3,
-                       ControlId::Command4}) {
+  for (ControlId id :
+       {ControlId::Command1, ControlId::Command2, ControlId::Command3, ControlId::Command4}) {
     EXPECT_TRUE(DescriptionOf(id).graphical);
     EXPECT_EQ(DescriptionOf(id).back_colour, kButtonFace);
   }
@@ -149,8 +149,8 @@ TEST(Bindings, ExactlyTheFourteenPairs) {
   }
   std::set<std::pair<ControlId, Event>> expected{{ControlId::Text1, Event::Change},
                                                  {ControlId::Timer, Event::Timer}};
-  for (ControlId id : {ControlId::Command1, ControlId::Command2, ControlId::Command3,
-                       ControlId::Command4})
+  for (ControlId id :
+       {ControlId::Command1, ControlId::Command2, ControlId::Command3, ControlId::Command4})
     for (Event e : {Event::Click, Event::MouseDown, Event::MouseUp}) expected.insert({id, e});
   EXPECT_EQ(bound, expected);
 }

@@ -39,10 +39,18 @@ void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
 void* operator new(std::size_t n) { return CountedAlloc(n); }
 void* operator new[](std::size_t n) { return CountedAlloc(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try { return CountedAlloc(n); } catch (...) { return nullptr; }
+  try {
+    return CountedAlloc(n);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try { return CountedAlloc(n); } catch (...) { return nullptr; }
+  try {
+    return CountedAlloc(n);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new(std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
 void* operator new[](std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
@@ -70,9 +78,7 @@ void Fail(benchmark::State& state, const std::string& why) {
 
 // Heap allocations a result of this length needs: none while it fits the
 // string's own small buffer, one otherwise.
-std::uint64_t AllocationsFor(std::size_t length) {
-  return length > Text().capacity() ? 1 : 0;
-}
+std::uint64_t AllocationsFor(std::size_t length) { return length > Text().capacity() ? 1 : 0; }
 
 // Records the allocations of the timed loop and fails the run unless every
 // call made exactly `per_call`.
@@ -83,8 +89,7 @@ class AllocationCheck {
   void Expect(std::uint64_t per_call) {
     const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - start_;
     const auto calls = static_cast<std::uint64_t>(state_.iterations());
-    state_.counters["allocs_per_call"] =
-        static_cast<double>(made) / static_cast<double>(calls);
+    state_.counters["allocs_per_call"] = static_cast<double>(made) / static_cast<double>(calls);
     if (made != per_call * calls)
       Fail(state_, std::to_string(made) + " heap allocations in " + std::to_string(calls) +
                        " calls; expected " + std::to_string(per_call) + " per call");
@@ -99,11 +104,11 @@ const Text kName = u"string";
 
 // Typed text: words and CR LF line breaks, exactly `length` characters.
 Text MakeMessage(std::size_t length) {
-  static const Text kLine = u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789.\r\n";
+  static const Text kLine =
+      u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789.\r\n";
   Text text;
   text.reserve(length);
-  while (text.size() < length)
-    text.append(kLine, 0, std::min(kLine.size(), length - text.size()));
+  while (text.size() < length) text.append(kLine, 0, std::min(kLine.size(), length - text.size()));
   return text;
 }
 
@@ -228,8 +233,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nBuildSnippet against the limit (one allocation + memcpy of the same bytes),\n"
-                "CPU ns per call; goal: <= 1.3x at 100 Ki characters and more\n");
+    std::printf(
+        "\nBuildSnippet against the limit (one allocation + memcpy of the same bytes),\n"
+        "CPU ns per call; goal: <= 1.3x at 100 Ki characters and more\n");
     std::printf("%12s %14s %14s %8s %16s %8s\n", "message", "BuildSnippet", "limit", "ratio",
                 "limit+zero fill", "goal");
     for (std::int64_t size : kSizes) {

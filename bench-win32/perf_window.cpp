@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "perf/bare_window.h"
-#include "perf/perf_common.h"
+#include "bench-win32/bare_window.h"
+#include "bench-win32/perf_common.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 
@@ -47,10 +47,18 @@ void* CountedAlloc(std::size_t size) {
 void* operator new(std::size_t n) { return CountedAlloc(n); }
 void* operator new[](std::size_t n) { return CountedAlloc(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try { return CountedAlloc(n); } catch (...) { return nullptr; }
+  try {
+    return CountedAlloc(n);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try { return CountedAlloc(n); } catch (...) { return nullptr; }
+  try {
+    return CountedAlloc(n);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
@@ -221,18 +229,18 @@ bool CheckAlike(HWND real_box, HWND bare_box, const char* name) {
                          std::wcscmp(real_font.lfFaceName, bare_font.lfFaceName) == 0;
   // The same window class: with the manifest's common controls 6 an EDIT is
   // comctl32's, otherwise user32's, and the two are different code.
-  const bool same_class = ::GetClassLongPtrW(real_box, GCLP_WNDPROC) ==
-                              ::GetClassLongPtrW(bare_box, GCLP_WNDPROC) &&
-                          ::GetClassLongW(real_box, GCW_ATOM) == ::GetClassLongW(bare_box, GCW_ATOM);
+  const bool same_class =
+      ::GetClassLongPtrW(real_box, GCLP_WNDPROC) == ::GetClassLongPtrW(bare_box, GCLP_WNDPROC) &&
+      ::GetClassLongW(real_box, GCW_ATOM) == ::GetClassLongW(bare_box, GCW_ATOM);
   const bool same = same_class && real_style == bare_style && real_ex == bare_ex && same_font &&
                     real_rect.right == bare_rect.right && real_rect.bottom == bare_rect.bottom &&
                     ::SendMessageW(real_box, EM_GETLIMITTEXT, 0, 0) ==
                         ::SendMessageW(bare_box, EM_GETLIMITTEXT, 0, 0);
   if (!same)
     Fail(Format("%s differs from the bare box: class %s, style %08lx/%08lx ex %08lx/%08lx", name,
-                same_class ? "same" : "differs",
-                static_cast<unsigned long>(real_style), static_cast<unsigned long>(bare_style),
-                static_cast<unsigned long>(real_ex), static_cast<unsigned long>(bare_ex)));
+                same_class ? "same" : "differs", static_cast<unsigned long>(real_style),
+                static_cast<unsigned long>(bare_style), static_cast<unsigned long>(real_ex),
+                static_cast<unsigned long>(bare_ex)));
   return same;
 }
 
@@ -252,14 +260,10 @@ void RunUpdate(bool smoke, HWND bare_form) {
                                       {"lines", 10 << 10, 1},
                                       {"one line", 2000, 1},
                                       {"lines", 10 << 10, 1, true}}
-            : std::vector<UpdateCase>{{"lines", 1 << 10, 41},
-                                      {"lines", 100 << 10, 11},
-                                      {"lines", 1 << 20, 5},
-                                      {"one line", 20000, 3},
-                                      {"one line", 80000, 3},
-                                      {"lines", 1 << 10, 41, true},
-                                      {"lines", 100 << 10, 11, true},
-                                      {"lines", 1 << 20, 5, true},
+            : std::vector<UpdateCase>{{"lines", 1 << 10, 41},         {"lines", 100 << 10, 11},
+                                      {"lines", 1 << 20, 5},          {"one line", 20000, 3},
+                                      {"one line", 80000, 3},         {"lines", 1 << 10, 41, true},
+                                      {"lines", 100 << 10, 11, true}, {"lines", 1 << 20, 5, true},
                                       {"one line", 80000, 5, true}};
   for (const UpdateCase& c : cases) {
     const std::u16string message = MessageFor(c);
@@ -365,8 +369,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
 
 // --- idle: CPU and repaints over the same seconds in two processes.
 
-void RunIdle(bool real_window, double seconds, const std::wstring& start_event,
-             HWND bare_form) {
+void RunIdle(bool real_window, double seconds, const std::wstring& start_event, HWND bare_form) {
   const HWND form = real_window ? WaitForRealWindow() : bare_form;
   if (form == nullptr) return Fail("the window did not open");
   const HWND label = real_window ? ::GetDlgItem(form, kCounterId) : nullptr;
@@ -374,9 +377,8 @@ void RunIdle(bool real_window, double seconds, const std::wstring& start_event,
       (label != nullptr && !Hook(label, g_label_watch, LabelWatchProc)))
     return Fail("could not watch the window");
   const unique_handle start(::OpenEventW(SYNCHRONIZE, FALSE, start_event.c_str()));
-  const std::wstring pid =
-      LinuxPidOf({"perf_window", real_window ? "idle real" : "idle bare",
-                  std::string(start_event.begin(), start_event.end())});
+  const std::wstring pid = LinuxPidOf({"perf_window", real_window ? "idle real" : "idle bare",
+                                       std::string(start_event.begin(), start_event.end())});
   Emit("ready");
   if (start) ::WaitForSingleObject(start.get(), 60000);
 
@@ -407,8 +409,8 @@ void RunIdle(bool real_window, double seconds, const std::wstring& start_event,
   // Seconds: CPU (schedstat, or GetProcessTimes where that is missing),
   // wall time, CPU by GetProcessTimes; then ticks, label repaints, caption.
   const double cpu = cpu0 >= 0 && cpu1 >= 0 ? cpu1 - cpu0 : times1 - times0;
-  Emit(Format("idle\t%s\t%.6f\t%.6f\t%.6f\t%d\t%d\t%s\t%d", real_window ? "real" : "bare",
-              cpu, wall1 - wall0, times1 - times0, ticks, label != nullptr ? paints : -1,
+  Emit(Format("idle\t%s\t%.6f\t%.6f\t%.6f\t%d\t%d\t%s\t%d", real_window ? "real" : "bare", cpu,
+              wall1 - wall0, times1 - times0, ticks, label != nullptr ? paints : -1,
               caption.c_str(), active ? 1 : 0));
   if (label != nullptr) Unhook(label, g_label_watch);
   Unhook(form, g_form_watch);
@@ -552,8 +554,8 @@ void RunWrap(bool smoke) {
     return ::RegisterClassExW(&wc);
   }();
   if (registered == 0) return Fail("no window class");
-  const unique_hwnd form(::CreateWindowExW(0, L"LettrimoWrapForm", L"Wrap", kFormStyle, 40, 40,
-                                           400, 380, nullptr, nullptr, g_instance, nullptr));
+  const unique_hwnd form(::CreateWindowExW(0, L"LettrimoWrapForm", L"Wrap", kFormStyle, 40, 40, 400,
+                                           380, nullptr, nullptr, g_instance, nullptr));
   if (!form) return Fail("no window");
   ::ShowWindow(form.get(), SW_SHOWNORMAL);
   NONCLIENTMETRICSW metrics{};
@@ -595,8 +597,9 @@ void RunWrap(bool smoke) {
 }
 
 int Usage() {
-  Emit("error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
-       "memory real|bare CHARS | wrap [--smoke] | bare");
+  Emit(
+      "error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
+      "memory real|bare CHARS | wrap [--smoke] | bare");
   return 2;
 }
 

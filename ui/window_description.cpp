@@ -1,4 +1,4 @@
-#include "ui/layout.h"
+#include "ui/window_description.h"
 
 #include <cstddef>
 
@@ -9,29 +9,24 @@ constexpr FontDescription kTitleFont{u"Segoe UI", 1125, 700};
 constexpr FontDescription kSmallBoldFont{u"Segoe UI", 825, 700};
 constexpr Colour kGreyText = 0x00808080;
 
-constexpr ControlDescription Button(ControlId id, std::string_view name, int left,
-                             int top, int tab, std::u16string_view caption) {
-  ControlDescription s{id, name, ControlKind::CommandButton, left, top, 1095, 255,
-                tab, caption};
+constexpr ControlDescription Button(ControlId id, std::string_view name, int left, int top, int tab,
+                                    std::u16string_view caption) {
+  ControlDescription s{id, name, ControlKind::CommandButton, left, top, 1095, 255, tab, caption};
   s.back_colour = kButtonFace;
   s.has_back_colour = true;
   s.graphical = true;
   return s;
 }
 
-constexpr ControlDescription Box(ControlId id, std::string_view name, int left,
-                          int top, int width, int height, int tab,
-                          std::u16string_view text) {
-  return ControlDescription{id, name, ControlKind::TextBox, left, top, width, height,
-                     tab, text};
+constexpr ControlDescription Box(ControlId id, std::string_view name, int left, int top, int width,
+                                 int height, int tab, std::u16string_view text) {
+  return ControlDescription{id, name, ControlKind::TextBox, left, top, width, height, tab, text};
 }
 
-constexpr ControlDescription Caption(ControlId id, std::string_view name, int left,
-                              int top, int width, int height, int tab,
-                              std::u16string_view text, FontDescription font,
-                              Align align) {
-  ControlDescription s{id, name, ControlKind::Label, left, top, width, height, tab,
-                text, font};
+constexpr ControlDescription Caption(ControlId id, std::string_view name, int left, int top,
+                                     int width, int height, int tab, std::u16string_view text,
+                                     FontDescription font, Align align) {
+  ControlDescription s{id, name, ControlKind::Label, left, top, width, height, tab, text, font};
   s.align = align;
   return s;
 }
@@ -48,9 +43,9 @@ constexpr std::array<ControlDescription, kControlCount> MakeTable() {
   ControlDescription text1 = Box(ControlId::Text1, "Text1", 120, 600, 5535, 1965, 0, u"");
   text1.multiline = true;
 
-  ControlDescription label2 = Caption(ControlId::Label2, "Label2", 0, 4800, 5895, 255, 2,
-                               u"A small helper for Pawn scripters: type, then copy",
-                               kSmallBoldFont, Align::Center);
+  ControlDescription label2 =
+      Caption(ControlId::Label2, "Label2", 0, 4800, 5895, 255, 2,
+              u"A small helper for Pawn scripters: type, then copy", kSmallBoldFont, Align::Center);
   label2.fore_colour = kGreyText;
   label2.has_fore_colour = true;
 
@@ -63,11 +58,11 @@ constexpr std::array<ControlDescription, kControlCount> MakeTable() {
       Button(ControlId::Command1, "Command1", 4560, 2640, 3, u"Clear"),
       timer,
       text1,
-      Caption(ControlId::Label, "Label", 120, 120, 5535, 375, 7, u"Lettrimo",
-              kTitleFont, Align::Center),
+      Caption(ControlId::Label, "Label", 120, 120, 5535, 375, 7, u"Lettrimo", kTitleFont,
+              Align::Center),
       label2,
-      Caption(ControlId::Label1, "Label1", 120, 2640, 1935, 255, 1,
-              u"Characters: 200", kSmallBoldFont, Align::Left),
+      Caption(ControlId::Label1, "Label1", 120, 2640, 1935, 255, 1, u"Characters: 200",
+              kSmallBoldFont, Align::Left),
   };
 }
 

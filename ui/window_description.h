@@ -51,7 +51,7 @@ struct ControlDescription {
   int tab_index;                 // -1: none
   std::u16string_view text;      // caption or initial text
   FontDescription font{};
-  Colour fore_colour = 0;        // 0 with has_fore_colour false: default
+  Colour fore_colour = 0;  // 0 with has_fore_colour false: default
   bool has_fore_colour = false;
   Colour back_colour = 0;
   bool has_back_colour = false;
@@ -60,7 +60,7 @@ struct ControlDescription {
   ScrollBars scroll_bars = ScrollBars::None;
   bool locked = false;
   bool graphical = false;
-  int interval_ms = 0;           // timer
+  int interval_ms = 0;  // timer
   bool enabled = true;
 };
 
