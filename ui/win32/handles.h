@@ -1,4 +1,7 @@
-// Move-only owners for the Win32 handles the runtime holds.
+// Move-only owners for Win32 handles, and scopes for what must be undone on
+// the way out (a window DC, a selected object, an open clipboard, a locked
+// block). The runtime, the probe and the Win32 benchmarks all take theirs
+// from here.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +26,8 @@ class UniqueHandle {
 
   Handle get() const noexcept { return handle_; }
   explicit operator bool() const noexcept { return handle_ != Invalid; }
+  // Gives the handle up without closing it: the system, or a window that
+  // has already gone, owns it now.
   Handle release() noexcept { return std::exchange(handle_, Invalid); }
   void reset(Handle h = Invalid) noexcept {
     if (handle_ != Invalid) Close(handle_);
@@ -35,12 +40,52 @@ class UniqueHandle {
 
 inline void DeleteGdiObject(HGDIOBJ h) noexcept { ::DeleteObject(h); }
 inline void FreeGlobal(HGLOBAL h) noexcept { ::GlobalFree(h); }
+inline void FreeLocal(HLOCAL h) noexcept { ::LocalFree(h); }
 inline void DestroyIconHandle(HICON h) noexcept { ::DestroyIcon(h); }
+inline void DestroyWindowHandle(HWND h) noexcept { ::DestroyWindow(h); }
+inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
 
 using unique_hbrush = UniqueHandle<HBRUSH, DeleteGdiObject>;
 using unique_hfont = UniqueHandle<HFONT, DeleteGdiObject>;
+using unique_hbitmap = UniqueHandle<HBITMAP, DeleteGdiObject>;
 using unique_hglobal = UniqueHandle<HGLOBAL, FreeGlobal>;
+using unique_hlocal = UniqueHandle<HLOCAL, FreeLocal>;
 using unique_hicon = UniqueHandle<HICON, DestroyIconHandle>;
+using unique_hwnd = UniqueHandle<HWND, DestroyWindowHandle>;
+using unique_handle = UniqueHandle<HANDLE, CloseKernelHandle>;
+
+// A window's DC (the screen's for a null window), released on scope exit.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window = nullptr) noexcept : window_(window), dc_(::GetDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
+  }
+  HDC get() const noexcept { return dc_; }
+  explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// Restores the object selected into a DC.
+class SelectObjectScope {
+ public:
+  SelectObjectScope(HDC dc, HGDIOBJ object) noexcept
+      : dc_(dc), previous_(::SelectObject(dc, object)) {}
+  SelectObjectScope(const SelectObjectScope&) = delete;
+  SelectObjectScope& operator=(const SelectObjectScope&) = delete;
+  ~SelectObjectScope() {
+    if (previous_ != nullptr && previous_ != HGDI_ERROR) ::SelectObject(dc_, previous_);
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
 
 // An open clipboard, closed on scope exit.
 class ClipboardSession {
@@ -51,24 +96,26 @@ class ClipboardSession {
   ~ClipboardSession() {
     if (open_) ::CloseClipboard();
   }
-  // Another program may hold the clipboard for a moment: try again briefly,
-  // about a quarter of a second in all, before giving up.
-  bool Open(HWND owner) noexcept {
-    for (int attempt = 0;; ++attempt) {
-      if (::OpenClipboard(owner)) return open_ = true;
-      if (attempt == 10) return false;
+  // Another program may hold the clipboard for a moment: try again every
+  // 25 ms until `patience_ms` have passed (about a quarter of a second for
+  // the runtime, whose caller is the UI thread).
+  bool Open(HWND owner, DWORD patience_ms = 250) noexcept {
+    const ULONGLONG until = ::GetTickCount64() + patience_ms;
+    while (!(open_ = ::OpenClipboard(owner) != FALSE)) {
+      if (::GetTickCount64() >= until) return false;
       ::Sleep(25);
     }
+    return true;
   }
 
  private:
   bool open_ = false;
 };
 
-// Global memory locked for writing, unlocked on scope exit.
+// Global memory locked, unlocked on scope exit.
 class GlobalLock {
  public:
-  explicit GlobalLock(HGLOBAL h) noexcept : handle_(h), data_(::GlobalLock(h)) {}
+  explicit GlobalLock(HGLOBAL h) noexcept : handle_(h), data_(h ? ::GlobalLock(h) : nullptr) {}
   GlobalLock(const GlobalLock&) = delete;
   GlobalLock& operator=(const GlobalLock&) = delete;
   ~GlobalLock() {
@@ -79,20 +126,6 @@ class GlobalLock {
  private:
   HGLOBAL handle_;
   void* data_;
-};
-
-// Restores the object selected into a DC.
-class SelectObjectScope {
- public:
-  SelectObjectScope(HDC dc, HGDIOBJ object) noexcept
-      : dc_(dc), previous_(::SelectObject(dc, object)) {}
-  SelectObjectScope(const SelectObjectScope&) = delete;
-  SelectObjectScope& operator=(const SelectObjectScope&) = delete;
-  ~SelectObjectScope() { ::SelectObject(dc_, previous_); }
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
 };
 
 }  // namespace lettrimo::win32
