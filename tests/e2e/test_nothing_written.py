@@ -141,7 +141,7 @@ class NothingWritten(harness.LettrimoTestCase):
         exe.unlink()
 
     def test_writes_nothing_of_its_own(self):
-        self.session.probe_raw("windows")
+        self.session.probe_raw("window-tree")
         files0, reg0 = self.snapshot()
         left = self.in_fresh_folder(self.trivial_program)
         files1, reg1 = self.snapshot()

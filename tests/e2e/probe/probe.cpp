@@ -22,98 +22,22 @@
 #include <utility>
 #include <vector>
 
+#include "ui/win32/handles.h"
+
 namespace {
 
 // ---- owners -----------------------------------------------------------------
 
-template <typename Handle, auto Close>
-class Owner {
- public:
-  Owner() = default;
-  explicit Owner(Handle h) noexcept : h_(h) {}
-  Owner(Owner&& other) noexcept : h_(std::exchange(other.h_, Handle{})) {}
-  Owner& operator=(Owner&& other) noexcept {
-    if (this != &other) {
-      reset();
-      h_ = std::exchange(other.h_, Handle{});
-    }
-    return *this;
-  }
-  Owner(const Owner&) = delete;
-  Owner& operator=(const Owner&) = delete;
-  ~Owner() { reset(); }
-  Handle get() const noexcept { return h_; }
-  Handle release() noexcept { return std::exchange(h_, Handle{}); }
-  explicit operator bool() const noexcept { return h_ != Handle{}; }
-  void reset() noexcept {
-    if (h_ != Handle{}) Close(h_);
-    h_ = Handle{};
-  }
+using lettrimo::win32::ClipboardSession;
+using lettrimo::win32::GlobalLock;
+using lettrimo::win32::unique_handle;
+using lettrimo::win32::unique_hbitmap;
+using lettrimo::win32::unique_hglobal;
+using lettrimo::win32::unique_hwnd;
+using lettrimo::win32::WindowDc;
 
- private:
-  Handle h_{};
-};
-
-void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
-void FreeGlobalMemory(HGLOBAL h) noexcept { ::GlobalFree(h); }
-void DeleteBitmap(HBITMAP h) noexcept { ::DeleteObject(h); }
-void DestroyWindowHandle(HWND h) noexcept { ::DestroyWindow(h); }
-
-using unique_handle = Owner<HANDLE, CloseKernelHandle>;
-using unique_hglobal = Owner<HGLOBAL, FreeGlobalMemory>;
-using unique_hbitmap = Owner<HBITMAP, DeleteBitmap>;
-using unique_hwnd = Owner<HWND, DestroyWindowHandle>;
-
-class ScreenDc {
- public:
-  ScreenDc() noexcept : dc_(::GetDC(nullptr)) {}
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  ~ScreenDc() {
-    if (dc_) ::ReleaseDC(nullptr, dc_);
-  }
-  HDC get() const noexcept { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class OpenClipboardScope {
- public:
-  OpenClipboardScope() = default;
-  OpenClipboardScope(const OpenClipboardScope&) = delete;
-  OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
-  ~OpenClipboardScope() {
-    if (open_) ::CloseClipboard();
-  }
-  // The program under test may hold the clipboard for a moment.
-  bool Open(HWND owner, DWORD patience_ms = 2000) noexcept {
-    const ULONGLONG until = ::GetTickCount64() + patience_ms;
-    while (!(open_ = ::OpenClipboard(owner) != FALSE)) {
-      if (::GetTickCount64() >= until) return false;
-      ::Sleep(10);
-    }
-    return true;
-  }
-
- private:
-  bool open_ = false;
-};
-
-class GlobalLockScope {
- public:
-  explicit GlobalLockScope(HGLOBAL h) noexcept : h_(h), p_(h ? ::GlobalLock(h) : nullptr) {}
-  GlobalLockScope(const GlobalLockScope&) = delete;
-  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
-  ~GlobalLockScope() {
-    if (p_) ::GlobalUnlock(h_);
-  }
-  void* get() const noexcept { return p_; }
-
- private:
-  HGLOBAL h_;
-  void* p_;
-};
+// The program under test may hold the clipboard for a while.
+constexpr DWORD kClipboardPatienceMs = 2000;
 
 // Resumes a thread that the probe suspended, whatever happens next.
 class SuspendScope {
@@ -341,7 +265,7 @@ int DpiOf(HWND hwnd) {
       if (const UINT dpi = fn(hwnd)) return static_cast<int>(dpi);
     }
   }
-  ScreenDc dc;
+  WindowDc dc;
   return ::GetDeviceCaps(dc.get(), LOGPIXELSX);
 }
 
@@ -463,9 +387,20 @@ std::wstring FormatName(UINT format) {
   return n > 0 ? std::wstring(name, static_cast<std::size_t>(n)) : L"#" + std::to_wstring(format);
 }
 
+// The clipboard's text in `data`, up to its NUL and never past its block;
+// valid while `lock` holds the block.
+std::wstring_view LockedText(HANDLE data, const GlobalLock& lock) {
+  if (!lock.data()) Fail(LastErrorText("GlobalLock"));
+  const auto* p = static_cast<const wchar_t*>(lock.data());
+  const std::size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
+  std::size_t n = 0;
+  while (n < capacity && p[n] != L'\0') ++n;
+  return {p, n};
+}
+
 std::string CmdClipboard(const Context&, const Args&) {
-  OpenClipboardScope clip;
-  if (!clip.Open(nullptr)) Fail(LastErrorText("OpenClipboard"));
+  ClipboardSession clip;
+  if (!clip.Open(nullptr, kClipboardPatienceMs)) Fail(LastErrorText("OpenClipboard"));
   std::string formats = "[";
   for (UINT f = ::EnumClipboardFormats(0); f; f = ::EnumClipboardFormats(f)) {
     if (formats.size() > 1) formats += ',';
@@ -478,13 +413,8 @@ std::string CmdClipboard(const Context&, const Args&) {
   if (HWND owner = ::GetClipboardOwner()) ::GetWindowThreadProcessId(owner, &owner_pid);
   o.Int("owner_pid", owner_pid);
   if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-    GlobalLockScope lock(data);
-    if (!lock.get()) Fail(LastErrorText("GlobalLock"));
-    const auto* p = static_cast<const wchar_t*>(lock.get());
-    const std::size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
-    std::size_t n = 0;
-    while (n < capacity && p[n] != L'\0') ++n;
-    const std::wstring_view text(p, n);
+    const GlobalLock lock(data);
+    const std::wstring_view text = LockedText(data, lock);
     if (WellFormed(text)) {
       o.Str("text", text);
     } else {
@@ -506,8 +436,8 @@ unique_hwnd MessageWindow() {
 
 std::string CmdSetClipboardBitmap(const Context&, const Args&) {
   unique_hwnd owner = MessageWindow();
-  OpenClipboardScope clip;
-  if (!clip.Open(owner.get())) Fail(LastErrorText("OpenClipboard"));
+  ClipboardSession clip;
+  if (!clip.Open(owner.get(), kClipboardPatienceMs)) Fail(LastErrorText("OpenClipboard"));
   if (!::EmptyClipboard()) Fail(LastErrorText("EmptyClipboard"));
   // 8x8 monochrome checkerboard: any bitmap will do.
   static const WORD bits[8] = {0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00, 0x5500, 0xAA00};
@@ -528,8 +458,8 @@ std::string CmdSetClipboardText(const Context&, const Args& args) {
 
 std::string CmdHoldClipboard(const Context&, const Args& args) {
   const int ms = IntArg(args, 1, "MS");
-  OpenClipboardScope clip;
-  if (!clip.Open(nullptr)) Fail(LastErrorText("OpenClipboard"));
+  ClipboardSession clip;
+  if (!clip.Open(nullptr, kClipboardPatienceMs)) Fail(LastErrorText("OpenClipboard"));
   // Tell the caller the clipboard is held before sleeping on it.
   Emit(Object().Bool("held", true).str());
   ::Sleep(static_cast<DWORD>(ms));
@@ -539,7 +469,7 @@ std::string CmdHoldClipboard(const Context&, const Args& args) {
 std::string CmdPixel(const Context&, const Args& args) {
   const int x = IntArg(args, 1, "X");
   const int y = IntArg(args, 2, "Y");
-  ScreenDc dc;
+  WindowDc dc;
   const COLORREF c = ::GetPixel(dc.get(), x, y);
   if (c == CLR_INVALID) Fail("GetPixel gave CLR_INVALID");
   return Object()
@@ -558,30 +488,6 @@ std::string CmdClose(const Context& ctx, const Args&) {
   return Object().Bool("ok", true).Int("pid", pid).str();
 }
 
-// Every visible top-level window, to catch prompts and error reports.
-std::string CmdWindows(const Context&, const Args&) {
-  std::string list = "[";
-  for (HWND w = ::FindWindowExW(nullptr, nullptr, nullptr, nullptr); w;
-       w = ::FindWindowExW(nullptr, w, nullptr, nullptr)) {
-    if (!::IsWindowVisible(w)) continue;
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(w, &pid);
-    wchar_t caption[512] = {};
-    ::InternalGetWindowText(w, caption, 512);
-    RECT r{};
-    ::GetWindowRect(w, &r);
-    if (list.size() > 1) list += ',';
-    list += Object()
-                .Str("class", ClassOf(w))
-                .Str("caption", std::wstring_view(caption))
-                .Int("pid", pid)
-                .Raw("rect", Rect(r))
-                .str();
-  }
-  list += ']';
-  return Object().Bool("ok", true).Raw("windows", list).str();
-}
-
 std::string CmdWaitWindow(const Context& ctx, const Args& args) {
   const int ms = IntArg(args, 1, "MS");
   const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
@@ -592,44 +498,14 @@ std::string CmdWaitWindow(const Context& ctx, const Args& args) {
   }
 }
 
-// Steps the GUI thread of form until the form is shown and has the control
-// id, then answers with the control's text; nullopt when the form goes away.
-std::optional<std::string> StepUntilShown(HWND form, int id, ULONGLONG until) {
-  unique_handle thread(::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
-                                    ::GetWindowThreadProcessId(form, nullptr)));
-  if (!thread) Fail(LastErrorText("OpenThread"));
-  for (int steps = 1;; ++steps) {
-    {
-      SuspendScope stop(thread.get());
-      if (!stop.ok()) Fail(LastErrorText("SuspendThread"));
-      // Returns only once the thread has really stopped.
-      CONTEXT context{};
-      context.ContextFlags = CONTEXT_CONTROL;
-      ::GetThreadContext(thread.get(), &context);
-      if (!::IsWindow(form)) return std::nullopt;
-      HWND child = ::GetDlgItem(form, id);
-      if (child && ::IsWindowVisible(form)) {
-        wchar_t text[512] = {};
-        ::InternalGetWindowText(child, text, 512);
-        return Object()
-            .Bool("ok", true)
-            .Str("text", std::wstring_view(text))
-            .Int("steps", steps)
-            .str();
-      }
-    }
-    if (::GetTickCount64() >= until) Fail("the window was not shown in time");
-    ::SwitchToThread();
-  }
-}
-
-// Catches the text of a control at the moment the window is first shown,
-// before the program's message loop can run a single timer tick: the probe
-// steps the GUI thread, suspending it between steps, and reads the stored
-// window text (InternalGetWindowText sends no message) while it is stopped.
-std::string CmdCatchStartup(const Context& ctx, const Args& args) {
-  const int id = IntArg(args, 1, "ID");
-  const int ms = IntArg(args, 2, "MS");
+// Waits up to MS for the form, then steps its GUI thread, suspending it
+// between steps, until the form is shown: posted messages and stored texts
+// then meet the window before its message loop has run a single timer tick.
+// While the thread is stopped, `at_show(form, steps)` gives the answer, or
+// nullopt to take another step. A form that goes away (an earlier instance
+// closing) is given up for the next one.
+template <typename AtShow>
+std::string StepUntilShown(const Context& ctx, int ms, AtShow at_show) {
   const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
   for (;;) {
     HWND form = nullptr;
@@ -637,16 +513,53 @@ std::string CmdCatchStartup(const Context& ctx, const Args& args) {
       if (::GetTickCount64() >= until) Fail("no window within " + std::to_string(ms) + " ms");
       ::SwitchToThread();
     }
-    if (auto reply = StepUntilShown(form, id, until)) return *reply;
-    // That window went away (an earlier instance closing): wait for the next.
+    unique_handle thread(::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
+                                      ::GetWindowThreadProcessId(form, nullptr)));
+    if (!thread) Fail(LastErrorText("OpenThread"));
+    for (int steps = 1;; ++steps) {
+      {
+        SuspendScope stop(thread.get());
+        if (!stop.ok()) Fail(LastErrorText("SuspendThread"));
+        // Returns only once the thread has really stopped.
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        ::GetThreadContext(thread.get(), &context);
+        if (!::IsWindow(form)) break;
+        if (::IsWindowVisible(form)) {
+          if (std::optional<std::string> reply = at_show(form, steps)) return *std::move(reply);
+        }
+      }
+      if (::GetTickCount64() >= until) Fail("the window was not shown in time");
+      ::SwitchToThread();
+    }
   }
+}
+
+// The stored text of a control at the moment the window is first shown
+// (InternalGetWindowText sends no message, so it reads a stopped thread's
+// window). Arguments: ID MS.
+std::string CmdCatchStartup(const Context& ctx, const Args& args) {
+  const int id = IntArg(args, 1, "ID");
+  return StepUntilShown(ctx, IntArg(args, 2, "MS"),
+                        [id](HWND form, int steps) -> std::optional<std::string> {
+                          HWND child = ::GetDlgItem(form, id);
+                          if (!child) return std::nullopt;
+                          wchar_t text[512] = {};
+                          ::InternalGetWindowText(child, text, 512);
+                          return Object()
+                              .Bool("ok", true)
+                              .Str("text", std::wstring_view(text))
+                              .Int("steps", steps)
+                              .str();
+                        });
 }
 
 // ---- reliability tests: message boxes, big and raw texts, answering ----------
 
-// Every visible top-level window, or those of one process (PID > 0), with its
-// child windows. Texts are the stored window texts (InternalGetWindowText
-// sends no message), so a process blocked in a message box answers too.
+// Every visible top-level window, or those of one process (PID > 0), with
+// its child windows: to catch prompts and error reports. Texts are the stored
+// window texts (InternalGetWindowText sends no message), so a process
+// blocked in a message box answers too.
 std::string CmdWindowTree(const Context&, const Args& args) {
   const DWORD only_pid = args.size() > 1 ? static_cast<DWORD>(IntArg(args, 1, "PID")) : 0;
   std::string list = "[";
@@ -711,15 +624,15 @@ std::wstring GeneratedText(std::size_t n, std::size_t line) {
 
 void PutClipboardText(std::wstring_view text) {
   unique_hwnd owner = MessageWindow();
-  OpenClipboardScope clip;
-  if (!clip.Open(owner.get())) Fail(LastErrorText("OpenClipboard"));
+  ClipboardSession clip;
+  if (!clip.Open(owner.get(), kClipboardPatienceMs)) Fail(LastErrorText("OpenClipboard"));
   if (!::EmptyClipboard()) Fail(LastErrorText("EmptyClipboard"));
   unique_hglobal memory(::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
   if (!memory) Fail(LastErrorText("GlobalAlloc"));
   {
-    GlobalLockScope lock(memory.get());
-    if (!lock.get()) Fail(LastErrorText("GlobalLock"));
-    auto* p = static_cast<wchar_t*>(lock.get());
+    GlobalLock lock(memory.get());
+    if (!lock.data()) Fail(LastErrorText("GlobalLock"));
+    auto* p = static_cast<wchar_t*>(lock.data());
     text.copy(p, text.size());
     p[text.size()] = L'\0';
   }
@@ -788,22 +701,18 @@ std::uint32_t Crc32(const void* data, std::size_t bytes) {
 // The clipboard's text by length and CRC-32 of its UTF-16LE bytes (zlib's
 // crc32), for texts too big to send whole; hex of its first and last units.
 std::string CmdClipboardDigest(const Context&, const Args&) {
-  OpenClipboardScope clip;
-  if (!clip.Open(nullptr)) Fail(LastErrorText("OpenClipboard"));
+  ClipboardSession clip;
+  if (!clip.Open(nullptr, kClipboardPatienceMs)) Fail(LastErrorText("OpenClipboard"));
   Object o;
   o.Bool("ok", true);
   HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
   if (!data) return o.Null("length").str();
-  GlobalLockScope lock(data);
-  if (!lock.get()) Fail(LastErrorText("GlobalLock"));
-  const auto* p = static_cast<const wchar_t*>(lock.get());
-  const std::size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
-  std::size_t n = 0;
-  while (n < capacity && p[n] != L'\0') ++n;
-  const std::wstring_view text(p, n);
+  const GlobalLock lock(data);
+  const std::wstring_view text = LockedText(data, lock);
+  const std::size_t n = text.size();
   const std::size_t edge = n < 32 ? n : 32;
   return o.Int("length", static_cast<long long>(n))
-      .Int("crc32", Crc32(p, n * sizeof(wchar_t)))
+      .Int("crc32", Crc32(text.data(), n * sizeof(wchar_t)))
       .Raw("head_hex", Quote(Hex16(text.substr(0, edge))))
       .Raw("tail_hex", Quote(Hex16(text.substr(n - edge))))
       .str();
@@ -884,55 +793,32 @@ std::string CmdShowWindow(const Context&, const Args& args) {
 }
 
 // Posts messages to controls of the form at the moment it is first shown,
-// with its GUI thread stopped, so that they come before the first timer tick:
-// posted messages go ahead of WM_TIMER, which is made only when the queue is
-// empty. Arguments: MS, then ID MESSAGE WPARAM triples. Answers with Label1's
-// stored text as it was (the placeholder while no tick has run).
+// so that they come before the first timer tick: posted messages go ahead of
+// WM_TIMER, which is made only when the queue is empty. Arguments: MS, then
+// ID MESSAGE WPARAM triples. Answers with Label1's stored text as it was
+// (the placeholder while no tick has run).
 std::string CmdPostAtShow(const Context& ctx, const Args& args) {
   const int ms = IntArg(args, 1, "MS");
   if (args.size() < 5 || (args.size() - 2) % 3 != 0) Fail("give ID MESSAGE WPARAM triples");
-  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-  for (;;) {
-    HWND form = nullptr;
-    while (!(form = FindForm(ctx))) {
-      if (::GetTickCount64() >= until) Fail("no window within " + std::to_string(ms) + " ms");
-      ::SwitchToThread();
+  return StepUntilShown(ctx, ms, [&args](HWND form, int steps) -> std::optional<std::string> {
+    wchar_t label[256] = {};
+    if (HWND l = ::GetDlgItem(form, 110)) ::InternalGetWindowText(l, label, 256);
+    int posted = 0;
+    for (std::size_t i = 2; i + 2 < args.size(); i += 3) {
+      HWND target = ::GetDlgItem(form, IntArg(args, i, "ID"));
+      if (!target) Fail("no control with id " + Utf8(args[i]));
+      if (!::PostMessageW(target, static_cast<UINT>(IntArg(args, i + 1, "MESSAGE")),
+                          static_cast<WPARAM>(IntArg(args, i + 2, "WPARAM")), 0))
+        Fail(LastErrorText("PostMessage"));
+      ++posted;
     }
-    unique_handle thread(::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE,
-                                      ::GetWindowThreadProcessId(form, nullptr)));
-    if (!thread) Fail(LastErrorText("OpenThread"));
-    for (int steps = 1;; ++steps) {
-      {
-        SuspendScope stop(thread.get());
-        if (!stop.ok()) Fail(LastErrorText("SuspendThread"));
-        CONTEXT context{};
-        context.ContextFlags = CONTEXT_CONTROL;
-        ::GetThreadContext(thread.get(), &context);
-        if (!::IsWindow(form)) break;
-        if (::IsWindowVisible(form)) {
-          wchar_t label[256] = {};
-          if (HWND l = ::GetDlgItem(form, 110)) ::InternalGetWindowText(l, label, 256);
-          int posted = 0;
-          for (std::size_t i = 2; i + 2 < args.size(); i += 3) {
-            HWND target = ::GetDlgItem(form, IntArg(args, i, "ID"));
-            if (!target) Fail("no control with id " + Utf8(args[i]));
-            if (!::PostMessageW(target, static_cast<UINT>(IntArg(args, i + 1, "MESSAGE")),
-                                static_cast<WPARAM>(IntArg(args, i + 2, "WPARAM")), 0))
-              Fail(LastErrorText("PostMessage"));
-            ++posted;
-          }
-          return Object()
-              .Bool("ok", true)
-              .Int("posted", posted)
-              .Int("steps", steps)
-              .Str("label1", std::wstring_view(label))
-              .str();
-        }
-      }
-      if (::GetTickCount64() >= until) Fail("the window was not shown in time");
-      ::SwitchToThread();
-    }
-  }
+    return Object()
+        .Bool("ok", true)
+        .Int("posted", posted)
+        .Int("steps", steps)
+        .Str("label1", std::wstring_view(label))
+        .str();
+  });
 }
 
 // GDI and USER objects of the form's process as Windows counts them. Wine's
@@ -978,7 +864,6 @@ const Command kCommands[] = {
     {L"hold-clipboard", CmdHoldClipboard},
     {L"pixel", CmdPixel},
     {L"close", CmdClose},
-    {L"windows", CmdWindows},
     {L"desktop", CmdDesktop},
     {L"wait-window", CmdWaitWindow},
     {L"catch-startup", CmdCatchStartup},
