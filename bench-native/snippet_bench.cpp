@@ -1,69 +1,19 @@
 // The text builders against what the platform itself costs for the same
 // result: one allocation of the final length plus a memcpy of the same
 // bytes. Every call is also checked to allocate exactly once (the result).
+#include "bench-native/counting_allocator.h"
 #include "snippet/snippet.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
-
-// ---------------------------------------------------------------------------
-// Counting allocator: every global operator new of the process lands here.
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* CountedAlloc(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  const auto a = static_cast<std::size_t>(align);
-  // aligned_alloc wants a multiple of the alignment.
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a + (size == 0 ? a : 0))) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return CountedAlloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return CountedAlloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return CountedAlignedAlloc(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace lettrimo {
 namespace {
@@ -85,9 +35,9 @@ std::uint64_t AllocationsFor(std::size_t length) { return length > Text().capaci
 class AllocationCheck {
  public:
   explicit AllocationCheck(benchmark::State& state)
-      : state_(state), start_(g_allocations.load(std::memory_order_relaxed)) {}
+      : state_(state), start_(bench::CountedAllocations()) {}
   void Expect(std::uint64_t per_call) {
-    const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - start_;
+    const std::uint64_t made = bench::CountedAllocations() - start_;
     const auto calls = static_cast<std::uint64_t>(state_.iterations());
     state_.counters["allocs_per_call"] = static_cast<double>(made) / static_cast<double>(calls);
     if (made != per_call * calls)
@@ -284,10 +234,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   // A counter that misses allocations would pass every check below.
-  const std::uint64_t before = g_allocations.load();
+  const std::uint64_t before = lettrimo::bench::CountedAllocations();
   delete new int(0);
   delete new std::string(64, 'x');
-  if (g_allocations.load() - before != 3) {
+  if (lettrimo::bench::CountedAllocations() - before != 3) {
     std::fprintf(stderr, "the counting allocator is not in effect\n");
     return 2;
   }

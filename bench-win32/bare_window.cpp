@@ -17,10 +17,8 @@ int Dpi() {
   const auto get = reinterpret_cast<GetDpiForSystemFn>(
       reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForSystem")));
   if (get != nullptr) return static_cast<int>(get());
-  const HDC screen = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-  ::ReleaseDC(nullptr, screen);
-  return dpi;
+  const win32::WindowDc screen;
+  return ::GetDeviceCaps(screen.get(), LOGPIXELSX);
 }
 
 // The system's message font, as the runtime gives its text boxes.

@@ -19,59 +19,20 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench-native/counting_allocator.h"
 #include "bench-win32/bare_window.h"
 #include "bench-win32/perf_common.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 
-// --- Every heap allocation of the C++ code in this process (the runtime,
-// the handlers, the builder) passes here: allocations at least as big as
-// the threshold are the text-sized buffers. The edit controls' own buffers
-// come from the system heap and are not seen.
-namespace {
-std::atomic<std::size_t> g_big_threshold{SIZE_MAX};
-std::atomic<int> g_big_allocations{0};
-
-void* CountedAlloc(std::size_t size) {
-  if (size >= g_big_threshold.load(std::memory_order_relaxed))
-    g_big_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return CountedAlloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return CountedAlloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace lettrimo::perf {
 namespace {
 
-inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
-inline void DestroyWindowHandle(HWND h) noexcept { ::DestroyWindow(h); }
-using unique_handle = win32::UniqueHandle<HANDLE, CloseKernelHandle>;
-using unique_hwnd = win32::UniqueHandle<HWND, DestroyWindowHandle>;
+using win32::unique_handle;
+using win32::unique_hwnd;
 
 HINSTANCE g_instance = nullptr;
 DWORD g_main_thread = 0;
@@ -314,15 +275,16 @@ void RunUpdate(bool smoke, HWND bare_form) {
         const int contender = (turn + rep) % contenders;
         if (contender == 0) {
           prepare(text1, text2, form);
-          g_big_threshold = message.size();
-          g_big_allocations = 0;
+          // The text-sized buffers of the C++ code: at least the message's size.
+          bench::CountAllocationsFrom(message.size());
+          const std::uint64_t allocations_before = bench::CountedAllocations();
           const double t0 = Seconds();
           change(text1);
           const double t1 = Seconds();
           PaintNow(form);
           const double t2 = Seconds();
-          g_big_threshold = SIZE_MAX;
-          big_allocations = g_big_allocations;
+          big_allocations = static_cast<int>(bench::CountedAllocations() - allocations_before);
+          bench::CountAllocationsFrom(0);
           const double handler = g_form_watch.leave - g_form_watch.enter;
           const double text2_write = g_snippet_watch.leave - g_snippet_watch.enter;
           steps["real"].push_back(t2 - t0);
