@@ -25,6 +25,8 @@
 #include "bench-native/counting_allocator.h"
 #include "bench-win32/bare_window.h"
 #include "bench-win32/perf_common.h"
+#include "ui/dispatch.h"
+#include "ui/form1.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 
@@ -623,7 +625,11 @@ int Main(HINSTANCE instance) {
   }
 
   unique_handle driver(::CreateThread(nullptr, 0, DriverThread, &job, 0, nullptr));
-  const int form_exit = win32::RunForm1(instance, SW_SHOWNORMAL);
+  // The real window, wired as its entry point wires it.
+  win32::Win32Forms runtime(instance);
+  ui::Form1 form1(runtime);
+  ui::Dispatcher dispatcher(runtime, form1);
+  const int form_exit = runtime.Run(dispatcher, SW_SHOWNORMAL);
   ::WaitForSingleObject(driver.get(), INFINITE);
   if (bare_thread) ::WaitForSingleObject(bare_thread.get(), 30000);
   if (form_exit != 0) Fail("the real window ended with a run-time error");

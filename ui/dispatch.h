@@ -7,28 +7,26 @@
 
 namespace lettrimo::ui {
 
-class Dispatcher {
+class Dispatcher final : public EventSink {
  public:
-  explicit Dispatcher(FormsRuntime& runtime) : runtime_(runtime), form1_(runtime) {}
+  // Reports through `runtime`, the one the handlers of `form` call.
+  Dispatcher(FormsRuntime& runtime, Form1& form) : runtime_(runtime), form1_(form) {}
 
-  // Runs the handler bound to (control, event), if there is one, and tells
-  // whether one ran. A call made while another handler runs (the Change
-  // raised by a handler's own write of Text) lets errors travel up to the
-  // outer call, which stops that handler too and reports once.
-  bool Raise(ControlId control, Event event, const MouseArgs& args = {});
-
-  bool HasHandler(ControlId control, Event event) const {
+  // A call made while another handler runs (the Change raised by a
+  // handler's own write of Text) lets errors travel up to the outer call,
+  // which stops that handler too and reports once.
+  bool Raise(ControlId control, Event event, const MouseArgs& args = {}) override;
+  bool HasHandler(ControlId control, Event event) const override {
     return FindBinding(control, event) != nullptr;
   }
   // True once an error has been reported; no handler runs after that.
   bool ended() const { return ended_; }
-  Form1& form() { return form1_; }
 
  private:
   void Fail(const std::string& message) noexcept;
 
   FormsRuntime& runtime_;
-  Form1 form1_;
+  Form1& form1_;
   int depth_ = 0;
   bool ended_ = false;
 };

@@ -46,56 +46,13 @@ std::optional<FaultPlan> ParseFaultPlan(std::string_view text) {
   return FaultPlan{std::string(object), *op, occurrence};
 }
 
-bool FaultInjectingRuntime::ShouldFail(std::string_view object, Operation op) {
-  if (fired_ || op != plan_.op || object != plan_.object) return false;
-  if (--plan_.occurrence > 0) return false;
-  fired_ = true;
-  return true;
-}
-
-Status FaultInjectingRuntime::ReadText(ControlId box, Text& out) {
-  if (ShouldFail(ControlName(box), Operation::ReadText)) return Injected();
-  return inner_.ReadText(box, out);
-}
-
-Status FaultInjectingRuntime::WriteText(ControlId box, const Text& text) {
-  if (ShouldFail(ControlName(box), Operation::WriteText)) return Injected();
-  return inner_.WriteText(box, text);
-}
-
-Status FaultInjectingRuntime::ReadSelStart(ControlId box, std::int32_t& out) {
-  if (ShouldFail(ControlName(box), Operation::ReadSelStart)) return Injected();
-  return inner_.ReadSelStart(box, out);
-}
-
-Status FaultInjectingRuntime::WriteBackColor(ControlId control, Colour colour) {
-  if (ShouldFail(ControlName(control), Operation::WriteBackColor)) return Injected();
-  return inner_.WriteBackColor(control, colour);
-}
-
-Status FaultInjectingRuntime::WriteLocked(ControlId box, bool locked) {
-  if (ShouldFail(ControlName(box), Operation::WriteLocked)) return Injected();
-  return inner_.WriteLocked(box, locked);
-}
-
-Status FaultInjectingRuntime::WriteCaption(ControlId label, const Text& caption) {
-  if (ShouldFail(ControlName(label), Operation::WriteCaption)) return Injected();
-  return inner_.WriteCaption(label, caption);
-}
-
-Status FaultInjectingRuntime::ReadClipboard() {
-  if (ShouldFail("Global", Operation::ReadClipboard)) return Injected();
-  return inner_.ReadClipboard();
-}
-
-Status FaultInjectingRuntime::ClipboardClear() {
-  if (ShouldFail("Clipboard", Operation::ClipboardClear)) return Injected();
-  return inner_.ClipboardClear();
-}
-
-Status FaultInjectingRuntime::ClipboardSetText(const Text& text) {
-  if (ShouldFail("Clipboard", Operation::ClipboardSetText)) return Injected();
-  return inner_.ClipboardSetText(text);
+Status FaultInjectingRuntime::Admit(std::string_view object, Operation op) {
+  if (!plan_ || fired_) return Status::Ok();
+  if (plan_->op && *plan_->op != op) return Status::Ok();
+  if (!plan_->object.empty() && plan_->object != object) return Status::Ok();
+  if (--plan_->occurrence > 0) return Status::Ok();
+  fired_ = Fired{std::string(object), op};
+  return Status::Fail(kInjectedCode, "injected failure");
 }
 
 }  // namespace lettrimo::ui

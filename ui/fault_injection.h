@@ -1,20 +1,20 @@
-// A forms runtime that forwards to another and fails one chosen call: the
-// Nth call of one operation on one object ("Text3", "Global", "Clipboard").
-// Used by the test build of the executable to prove every failure path on
-// the real window; the shipped program never contains it.
+// A runtime decorator that fails one chosen call: the Nth call of one
+// operation on one object ("Text3", "Global", "Clipboard"), or the Nth call
+// of any kind. Test builds use it to prove every failure path, on the test
+// double and on the real window; the shipped program never contains it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "ui/forms.h"
+#include "ui/forwarding_runtime.h"
 
 namespace lettrimo::ui {
 
 struct FaultPlan {
-  std::string object;
-  Operation op;
+  std::string object;           // empty: any object
+  std::optional<Operation> op;  // none: any operation
   int occurrence = 1;
 };
 
@@ -22,30 +22,34 @@ struct FaultPlan {
 std::optional<FaultPlan> ParseFaultPlan(std::string_view text);
 std::optional<Operation> ParseOperation(std::string_view name);
 
-class FaultInjectingRuntime final : public FormsRuntime {
+class FaultInjectingRuntime final : public ForwardingRuntime {
  public:
-  FaultInjectingRuntime(FormsRuntime& inner, FaultPlan plan)
-      : inner_(inner), plan_(std::move(plan)) {}
+  explicit FaultInjectingRuntime(FormsRuntime& inner, std::optional<FaultPlan> plan = {})
+      : ForwardingRuntime(inner), plan_(std::move(plan)) {}
 
-  Status ReadText(ControlId box, Text& out) override;
-  Status WriteText(ControlId box, const Text& text) override;
-  Status ReadSelStart(ControlId box, std::int32_t& out) override;
-  Status WriteBackColor(ControlId control, Colour colour) override;
-  Status WriteLocked(ControlId box, bool locked) override;
-  Status WriteCaption(ControlId label, const Text& caption) override;
-  Status ReadClipboard() override;
-  Status ClipboardClear() override;
-  Status ClipboardSetText(const Text& text) override;
-  void ReportFatal(const std::string& message) noexcept override { inner_.ReportFatal(message); }
+  // Replaces the plan; counting starts again from the next call.
+  void Fail(FaultPlan plan) {
+    plan_ = std::move(plan);
+    fired_.reset();
+  }
+  // The Nth call from now, whatever it is.
+  void FailCall(int nth) { Fail(FaultPlan{{}, std::nullopt, nth}); }
+
+  struct Fired {
+    std::string object;
+    Operation op;
+  };
+  // The call that was failed, once it has been.
+  const std::optional<Fired>& fired() const { return fired_; }
 
   static constexpr std::uint32_t kInjectedCode = 0x80004005;  // E_FAIL
 
- private:
-  bool ShouldFail(std::string_view object, Operation op);
+ protected:
+  Status Admit(std::string_view object, Operation op) override;
 
-  FormsRuntime& inner_;
-  FaultPlan plan_;
-  bool fired_ = false;
+ private:
+  std::optional<FaultPlan> plan_;
+  std::optional<Fired> fired_;
 };
 
 }  // namespace lettrimo::ui

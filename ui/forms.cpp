@@ -48,10 +48,7 @@ std::string_view InterfaceName(ControlKind kind) {
 }
 
 namespace {
-std::string Describe(const std::string& object, const std::string& iface, Operation op,
-                     const Status& status) {
-  std::string text = "Run-time error: " + object + " (" + iface +
-                     "): " + std::string(OperationName(op)) + " failed";
+std::string WithStatus(std::string text, const Status& status) {
   if (status.code != 0) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string code = "0x";
@@ -61,7 +58,21 @@ std::string Describe(const std::string& object, const std::string& iface, Operat
   if (!status.detail.empty()) text += ": " + status.detail;
   return text;
 }
+
+std::string Describe(const std::string& object, const std::string& iface, Operation op,
+                     const Status& status) {
+  return WithStatus("Run-time error: " + object + " (" + iface +
+                        "): " + std::string(OperationName(op)) + " failed",
+                    status);
+}
 }  // namespace
+
+std::string DescribeCreationFailure(std::string_view object, std::string_view interface_name,
+                                    const Status& status) {
+  return WithStatus("Run-time error: " + std::string(object) + " (" + std::string(interface_name) +
+                        ") could not be created",
+                    status);
+}
 
 RuntimeError::RuntimeError(std::string object, std::string interface_name, Operation op,
                            Status status)

@@ -1,7 +1,7 @@
 // The forms runtime as the handlers see it: the controls of a window, the
 // operations on them and the events they raise. Toolkit-neutral: no system
 // header here, so that the handlers build and run against a test double and
-// any backend (Win32 today).
+// any backend.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +25,17 @@ constexpr int SystemColourIndex(Colour c) { return static_cast<int>(c & 0xFFu); 
 
 // The controls of Form1, in creation order.
 enum class ControlId : std::uint8_t {
-  Command4,
-  Text3,
-  Command3,
-  Command2,
-  Text2,
-  Command1,
-  Timer,
-  Text1,
-  Label,
-  Label2,
-  Label1,
+  Command4,  // Copy beside the counter: copies the input box
+  Text3,     // name box: the array name used in the snippet
+  Command3,  // Copy under the snippet box: copies the snippet
+  Command2,  // Edit: makes the snippet box editable or read-only
+  Text2,     // snippet box: the generated snippet
+  Command1,  // Clear: empties the input box
+  Timer,     // refreshes the counter
+  Text1,     // input box: the message typed
+  Label,     // title
+  Label2,    // credit line
+  Label1,    // counter: the caret offset in the input box
 };
 inline constexpr int kControlCount = 11;
 
@@ -105,16 +105,37 @@ class RuntimeError : public std::exception {
   std::string message_;
 };
 
+// The report of something start-up could not create (a control, a font, the
+// timer): "Run-time error: Text1 (TextBox) could not be created ...".
+std::string DescribeCreationFailure(std::string_view object, std::string_view interface_name,
+                                    const Status& status);
+
 // The backend: one call per operation, each returning its status. Events go
-// the other way, through Dispatcher (ui/dispatch.h).
+// the other way, to an EventSink.
+//
+// What every implementation guarantees, and the handlers rely on (the
+// runtime-contract table in tests/contract checks each runtime against it):
+// - ReadText gives the whole content, line breaks as CR LF.
+// - WriteText replaces the whole content, also while the box is locked. When
+//   the content changes it raises the box's Change once, within the write;
+//   when it does not, no Change. The toolkit's own notice of that write is
+//   never raised as a second Change.
+// - The user's edits (typing, paste, cut, undo) raise Change once each.
+// - ReadSelStart gives the start of the selection (the caret when nothing is
+//   selected), 0 to the text's length, counting a line break as two.
+// - WriteLocked(true) stops the user's edits, not the program's writes.
+// - WriteBackColor and WriteCaption take effect at once; a caption equal to
+//   the one shown is not drawn again (the timer writes one every tick).
+// - ClipboardClear empties the clipboard of every format; ClipboardSetText
+//   then puts the string there as plain text, exactly, CR LF included.
+// - A failing operation returns a failed status and changes nothing else.
 class FormsRuntime {
  public:
   virtual ~FormsRuntime() = default;
 
   virtual Status ReadText(ControlId box, Text& out) = 0;
-  // Replaces the whole content, also while locked, and raises the box's
-  // Change when the content changes. Strings are passed whole (and so
-  // NUL-terminated) so that a backend can hand them on without a copy.
+  // Strings are passed whole (and so NUL-terminated) so that a backend can
+  // hand them on without a copy.
   virtual Status WriteText(ControlId box, const Text& text) = 0;
   virtual Status ReadSelStart(ControlId box, std::int32_t& out) = 0;
   virtual Status WriteBackColor(ControlId control, Colour colour) = 0;
@@ -128,6 +149,20 @@ class FormsRuntime {
   // The report of an unhandled error: the runtime shows it and ends the
   // program. Called once, by the dispatch boundary.
   virtual void ReportFatal(const std::string& message) noexcept = 0;
+};
+
+// Where a runtime delivers its controls' events (the dispatch boundary,
+// ui/dispatch.h, in the program).
+class EventSink {
+ public:
+  // Runs the handler bound to (control, event), if there is one, and tells
+  // whether one ran.
+  virtual bool Raise(ControlId control, Event event, const MouseArgs& args = {}) = 0;
+  // A runtime asks before it does work that only a handler needs.
+  virtual bool HasHandler(ControlId control, Event event) const = 0;
+
+ protected:
+  ~EventSink() = default;
 };
 
 }  // namespace lettrimo::ui

@@ -87,4 +87,12 @@ const ControlDescription& DescriptionOf(ControlId id) {
   return kTable[static_cast<std::size_t>(id)];
 }
 
+ControlId FirstInTabOrder() {
+  const ControlDescription* first = nullptr;
+  for (const ControlDescription& desc : kTable)
+    if (TakesFocus(desc.kind) && (first == nullptr || desc.tab_index < first->tab_index))
+      first = &desc;
+  return first->id;
+}
+
 }  // namespace lettrimo::ui

@@ -1,7 +1,7 @@
 // The window description of Form1, held as data: the form and its eleven
 // controls in creation order (the event bindings sit with the handlers, in
-// ui/form1.h). Places are in twips;
-// backends convert them at the window's DPI with TwipsToPixels.
+// ui/form1.h). Places are in twips; runtimes convert them at the window's DPI
+// with TwipsToPixels.
 #pragma once
 
 #include <array>
@@ -32,6 +32,8 @@ struct FontDescription {
   bool underline = false;
   bool strikeout = false;
   bool western_charset = true;
+
+  friend constexpr bool operator==(const FontDescription&, const FontDescription&) = default;
 };
 
 // Height in pixels at a DPI (positive: the character height, as a LOGFONT
@@ -75,5 +77,12 @@ const FormDescription& Form1Description();
 // In creation order; ControlTable()[static_cast<int>(id)].id == id.
 std::span<const ControlDescription, kControlCount> ControlTable();
 const ControlDescription& DescriptionOf(ControlId id);
+// Whether the control takes the keyboard focus (and so is a tab stop).
+constexpr bool TakesFocus(ControlKind kind) {
+  return kind == ControlKind::TextBox || kind == ControlKind::CommandButton;
+}
+// The focusable control with the lowest tab index: it has the focus when the
+// window opens.
+ControlId FirstInTabOrder();
 
 }  // namespace lettrimo::ui

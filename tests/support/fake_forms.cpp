@@ -18,37 +18,19 @@ FakeForms::FakeForms() : controls_(ui::kControlCount) {
   }
 }
 
-void FakeForms::FailCall(int nth) { fail_countdown_ = nth; }
-
-void FakeForms::FailOperation(std::string object, Operation op, int occurrence) {
-  fail_object_ = std::move(object);
-  fail_op_ = op;
-  fail_occurrence_ = occurrence;
-}
-
-std::optional<Status> FakeForms::Record(std::string object, Operation op, TextView value) {
-  bool fail = false;
-  if (fail_countdown_ > 0 && --fail_countdown_ == 0) fail = true;
-  if (fail_op_ && *fail_op_ == op && fail_object_ == object && --fail_occurrence_ == 0) {
-    fail = true;
-    fail_op_.reset();
-  }
-  calls_.push_back(Call{std::move(object), op, Text(value), fail});
-  if (fail) return Status::Fail(kInjectedCode, "injected failure");
-  return std::nullopt;
+void FakeForms::Record(std::string_view object, Operation op, TextView value) {
+  calls_.push_back(Call{std::string(object), op, Text(value)});
 }
 
 Status FakeForms::ReadText(ControlId box, Text& out) {
   const Text& text = state(box).text;
-  if (auto failed = Record(std::string(ui::ControlName(box)), Operation::ReadText, text))
-    return *failed;
+  Record(ui::ControlName(box), Operation::ReadText, text);
   out = text;
   return Status::Ok();
 }
 
 Status FakeForms::WriteText(ControlId box, const Text& text) {
-  if (auto failed = Record(std::string(ui::ControlName(box)), Operation::WriteText, text))
-    return *failed;
+  Record(ui::ControlName(box), Operation::WriteText, text);
   ControlState& s = state(box);
   const bool changed = s.text != text;
   s.text = Text(text);
@@ -61,9 +43,7 @@ Status FakeForms::WriteText(ControlId box, const Text& text) {
 
 Status FakeForms::ReadSelStart(ControlId box, std::int32_t& out) {
   const std::int32_t start = state(box).sel_start;
-  if (auto failed = Record(std::string(ui::ControlName(box)), Operation::ReadSelStart,
-                           Widen(std::to_string(start))))
-    return *failed;
+  Record(ui::ControlName(box), Operation::ReadSelStart, Widen(std::to_string(start)));
   out = start;
   return Status::Ok();
 }
@@ -71,41 +51,36 @@ Status FakeForms::ReadSelStart(ControlId box, std::int32_t& out) {
 Status FakeForms::WriteBackColor(ControlId control, ui::Colour colour) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", colour);
-  if (auto failed =
-          Record(std::string(ui::ControlName(control)), Operation::WriteBackColor, Widen(hex)))
-    return *failed;
+  Record(ui::ControlName(control), Operation::WriteBackColor, Widen(hex));
   state(control).back_colour = colour;
   return Status::Ok();
 }
 
 Status FakeForms::WriteLocked(ControlId box, bool locked) {
-  if (auto failed = Record(std::string(ui::ControlName(box)), Operation::WriteLocked,
-                           locked ? u"True" : u"False"))
-    return *failed;
+  Record(ui::ControlName(box), Operation::WriteLocked, locked ? u"True" : u"False");
   state(box).locked = locked;
   return Status::Ok();
 }
 
 Status FakeForms::WriteCaption(ControlId label, const Text& caption) {
-  if (auto failed = Record(std::string(ui::ControlName(label)), Operation::WriteCaption, caption))
-    return *failed;
+  Record(ui::ControlName(label), Operation::WriteCaption, caption);
   state(label).text = Text(caption);
   return Status::Ok();
 }
 
 Status FakeForms::ReadClipboard() {
-  if (auto failed = Record("Global", Operation::ReadClipboard, u"")) return *failed;
+  Record("Global", Operation::ReadClipboard, u"");
   return Status::Ok();
 }
 
 Status FakeForms::ClipboardClear() {
-  if (auto failed = Record("Clipboard", Operation::ClipboardClear, u"")) return *failed;
+  Record("Clipboard", Operation::ClipboardClear, u"");
   clipboard.clear();
   return Status::Ok();
 }
 
 Status FakeForms::ClipboardSetText(const Text& text) {
-  if (auto failed = Record("Clipboard", Operation::ClipboardSetText, text)) return *failed;
+  Record("Clipboard", Operation::ClipboardSetText, text);
   clipboard["text"] = Text(text);
   return Status::Ok();
 }
@@ -114,7 +89,7 @@ void FakeForms::ReportFatal(const std::string& message) noexcept { reports_.push
 
 void FakeForms::Raise(ControlId control, ui::Event event, const ui::MouseArgs& args) {
   events.push_back(std::string(ui::ControlName(control)) + "." + std::string(ui::EventName(event)));
-  if (dispatcher_ != nullptr) dispatcher_->Raise(control, event, args);
+  if (events_ != nullptr) events_->Raise(control, event, args);
 }
 
 void FakeForms::Type(ControlId box, TextView text) {
@@ -156,7 +131,6 @@ std::vector<std::string> FakeForms::Trace() const {
     if (call.op == Operation::WriteBackColor || call.op == Operation::WriteLocked ||
         call.op == Operation::WriteCaption)
       line.append(" ").append(Narrow(call.value));
-    if (call.failed) line += " FAILED";
     lines.push_back(line);
   }
   return lines;

@@ -1,6 +1,7 @@
 // A test double of the forms runtime: models the controls of Form1 and the
-// clipboard, records every operation in order, raises Change on writes that
-// change a box, and fails any chosen call.
+// clipboard, records every operation in order and raises Change on writes
+// that change a box. FakeWindow puts the fault-injecting decorator between
+// it and the handlers, so that any chosen call can fail.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ui/dispatch.h"
+#include "ui/fault_injection.h"
 #include "ui/forms.h"
 
 namespace lettrimo::testing {
@@ -30,15 +32,14 @@ struct Call {
   std::string object;
   Operation op;
   std::u16string value;
-  bool failed = false;
 };
 
 class FakeForms final : public ui::FormsRuntime {
  public:
   FakeForms();
 
-  // The dispatcher whose handlers run on the events this double raises.
-  void Attach(ui::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
+  // Where the events this double raises go.
+  void Attach(ui::EventSink* events) { events_ = events; }
 
   // --- FormsRuntime
   ui::Status ReadText(ControlId box, Text& out) override;
@@ -51,12 +52,6 @@ class FakeForms final : public ui::FormsRuntime {
   ui::Status ClipboardClear() override;
   ui::Status ClipboardSetText(const Text& text) override;
   void ReportFatal(const std::string& message) noexcept override;
-
-  // --- Failures: the Nth operation from now (1-based), or the Nth call of
-  // one operation on one object.
-  void FailCall(int nth);
-  void FailOperation(std::string object, Operation op, int occurrence = 1);
-  static constexpr std::uint32_t kInjectedCode = 0x80004005;  // E_FAIL
 
   // --- The user, as the real window would deliver it.
   // Types text over the selection, leaving the caret after it; raises Change.
@@ -83,24 +78,28 @@ class FakeForms final : public ui::FormsRuntime {
   std::vector<std::string> events;
 
  private:
-  std::optional<ui::Status> Record(std::string object, Operation op, TextView value);
+  void Record(std::string_view object, Operation op, TextView value);
 
-  ui::Dispatcher* dispatcher_ = nullptr;
+  ui::EventSink* events_ = nullptr;
   std::vector<ControlState> controls_;
   std::vector<Call> calls_;
   std::vector<std::string> reports_;
-  int fail_countdown_ = 0;
-  std::string fail_object_;
-  std::optional<Operation> fail_op_;
-  int fail_occurrence_ = 0;
 };
 
-// A window of its own: the double, its dispatcher, connected.
+// A window of its own, wired as a runtime's entry point wires it: the
+// double, the fault-injecting decorator (failing nothing until told), the
+// form and the dispatcher.
 struct FakeWindow {
   FakeForms forms;
-  ui::Dispatcher dispatcher{forms};
+  ui::FaultInjectingRuntime faults{forms};
+  ui::Form1 form{faults};
+  ui::Dispatcher dispatcher{faults, form};
   FakeWindow() { forms.Attach(&dispatcher); }
-  ui::Form1& form1() { return dispatcher.form(); }
+  ui::Form1& form1() { return form; }
+  // The Nth call of one operation on one object fails.
+  void FailOperation(std::string object, Operation op, int occurrence = 1) {
+    faults.Fail(ui::FaultPlan{std::move(object), op, occurrence});
+  }
 };
 
 std::string Narrow(TextView text);  // for messages: UTF-16 to UTF-8

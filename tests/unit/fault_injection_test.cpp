@@ -41,8 +41,9 @@ TEST(FaultPlan, Parses) {
 // call and passes every other through.
 TEST(FaultInjectingRuntime, FailsOnlyTheChosenCall) {
   testing::FakeForms real;
-  FaultInjectingRuntime faulty(real, {"Text3", Operation::ReadText, 2});
-  Dispatcher dispatcher(faulty);
+  FaultInjectingRuntime faulty(real, FaultPlan{"Text3", Operation::ReadText, 2});
+  Form1 form(faulty);
+  Dispatcher dispatcher(faulty, form);
   real.Attach(&dispatcher);
 
   real.Type(ControlId::Text1, u"a");

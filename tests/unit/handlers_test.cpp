@@ -123,16 +123,19 @@ TEST(Handlers, FailingAnyOperationStopsAndReportsOnce) {
       FakeWindow w;
       s.setup(w);
       w.forms.ClearCalls();
-      w.forms.FailCall(static_cast<int>(k));
+      w.faults.FailCall(static_cast<int>(k));
       s.act(w);
+      // The failed call never reached the double: the k-1 before it did.
       const Lines trace = w.forms.Trace();
-      ASSERT_EQ(trace.size(), k) << "operations ran after the failure";
-      EXPECT_TRUE(trace.back().ends_with(" FAILED"));
+      ASSERT_EQ(trace.size(), k - 1) << "operations ran after the failure";
+      ASSERT_TRUE(w.faults.fired().has_value());
+      const std::string expected_op = s.ops[k - 1];
+      EXPECT_NE(expected_op.find(w.faults.fired()->object), std::string::npos) << expected_op;
       ASSERT_EQ(w.forms.reports().size(), 1u);
-      const testing::Call& failed = w.forms.calls().back();
       const std::string& report = w.forms.reports().front();
-      EXPECT_NE(report.find(failed.object + " ("), std::string::npos) << report;
-      EXPECT_NE(report.find(std::string(OperationName(failed.op)) + " failed"), std::string::npos)
+      EXPECT_NE(report.find(w.faults.fired()->object + " ("), std::string::npos) << report;
+      EXPECT_NE(report.find(std::string(OperationName(w.faults.fired()->op)) + " failed"),
+                std::string::npos)
           << report;
       EXPECT_NE(report.find("0x80004005"), std::string::npos) << report;
       EXPECT_TRUE(w.dispatcher.ended());
@@ -140,7 +143,7 @@ TEST(Handlers, FailingAnyOperationStopsAndReportsOnce) {
       // The program has ended: no further event reaches a handler.
       w.forms.Tick();
       w.forms.Click(ControlId::Command2);
-      EXPECT_EQ(w.forms.calls().size(), k);
+      EXPECT_EQ(w.forms.calls().size(), k - 1);
       EXPECT_EQ(w.forms.reports().size(), 1u);
     }
   }
@@ -170,7 +173,7 @@ TEST(Handlers, ReportNamesTheInterfaceOfTheObject) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     FakeWindow w;
-    w.forms.FailOperation(c.object, c.op);
+    w.FailOperation(c.object, c.op);
     c.act(w);
     ASSERT_EQ(w.forms.reports().size(), 1u);
     EXPECT_NE(w.forms.reports()[0].find(c.expected), std::string::npos) << w.forms.reports()[0];
@@ -181,7 +184,7 @@ TEST(Handlers, WorkDoneBeforeAFailureStays) {
   {
     SCOPED_TRACE("Edit: the lock write fails after the colour and the flag");
     FakeWindow w;
-    w.forms.FailOperation("Text2", Operation::WriteLocked);
+    w.FailOperation("Text2", Operation::WriteLocked);
     w.forms.Click(ControlId::Command2);
     EXPECT_EQ(w.forms.state(ControlId::Text2).back_colour, kEditableColour);
     EXPECT_EQ(w.form1().EditMode(), Form1::kTrue);
@@ -190,7 +193,7 @@ TEST(Handlers, WorkDoneBeforeAFailureStays) {
   {
     SCOPED_TRACE("Edit: the colour write fails first, flag and lock unchanged");
     FakeWindow w;
-    w.forms.FailOperation("Text2", Operation::WriteBackColor);
+    w.FailOperation("Text2", Operation::WriteBackColor);
     w.forms.Click(ControlId::Command2);
     EXPECT_EQ(w.form1().EditMode(), Form1::kFalse);
     EXPECT_TRUE(w.forms.state(ControlId::Text2).locked);
@@ -199,7 +202,7 @@ TEST(Handlers, WorkDoneBeforeAFailureStays) {
     SCOPED_TRACE("Copy: SetText fails after Clear, the clipboard stays empty");
     FakeWindow w;
     w.forms.clipboard["bitmap"] = u"pixels";
-    w.forms.FailOperation("Clipboard", Operation::ClipboardSetText);
+    w.FailOperation("Clipboard", Operation::ClipboardSetText);
     w.forms.Click(ControlId::Command4);
     EXPECT_TRUE(w.forms.clipboard.empty());
   }
@@ -207,7 +210,7 @@ TEST(Handlers, WorkDoneBeforeAFailureStays) {
     SCOPED_TRACE("Clear: the rebuild fails inside the write; Clear stops too");
     FakeWindow w;
     w.forms.Type(ControlId::Text1, u"abc");
-    w.forms.FailOperation("Text2", Operation::WriteText);
+    w.FailOperation("Text2", Operation::WriteText);
     w.forms.Click(ControlId::Command1);
     EXPECT_EQ(w.forms.state(ControlId::Text1).text, u"");
     EXPECT_EQ(w.forms.state(ControlId::Label1).text, u"Characters: 200");

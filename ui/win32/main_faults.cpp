@@ -1,29 +1,68 @@
-// Test build only: the program as shipped, with one forms-runtime call made
-// to fail, chosen by LETTRIMO_FAIL ("Object:Operation[:N]", e.g.
-// "Text3:ReadText:2"), so the end-to-end tests can prove each failure path.
+// Test build only: the program as shipped, with one thing made to fail,
+// chosen by LETTRIMO_FAIL, so that the end-to-end tests can prove each
+// failure path:
+//   "Object:Operation[:N]"  the Nth call of a forms-runtime operation on an
+//                           object, e.g. "Text3:ReadText:2"
+//   "Create:KIND"           start-up cannot create the first TextBox, Label,
+//                           CommandButton, Font or the Timer
 #include <windows.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "ui/dispatch.h"
 #include "ui/fault_injection.h"
+#include "ui/form1.h"
 #include "ui/win32/win32_forms.h"
 
 namespace {
 
-std::optional<lettrimo::ui::FaultInjectingRuntime> g_faulty;
+namespace ui = lettrimo::ui;
 
-lettrimo::ui::FormsRuntime& Decorate(lettrimo::ui::FormsRuntime& real) {
+std::string Plan() {
   char plan[256];
   const DWORD n = ::GetEnvironmentVariableA("LETTRIMO_FAIL", plan, sizeof plan);
-  if (n == 0 || n >= sizeof plan) return real;
-  const auto parsed = lettrimo::ui::ParseFaultPlan(std::string(plan, n));
-  if (!parsed) return real;
-  return g_faulty.emplace(real, *parsed);
+  return n == 0 || n >= sizeof plan ? std::string() : std::string(plan, n);
 }
+
+// The runtime whose start-up cannot create one kind of thing.
+class FailingCreation final : public lettrimo::win32::Win32Forms {
+ public:
+  FailingCreation(HINSTANCE instance, std::string kind)
+      : Win32Forms(instance), kind_(std::move(kind)) {}
+
+ protected:
+  HWND CreateChild(const ui::ControlDescription& desc, const wchar_t* window_class, DWORD style,
+                   DWORD ex_style, const RECT& place, int id) override {
+    if (ui::InterfaceName(desc.kind) == kind_) return Refuse<HWND>();
+    return Win32Forms::CreateChild(desc, window_class, style, ex_style, place, id);
+  }
+  HFONT CreateFontObject(const LOGFONTW& font) override {
+    return kind_ == "Font" ? Refuse<HFONT>() : Win32Forms::CreateFontObject(font);
+  }
+  bool StartTimer(UINT interval_ms) override {
+    return kind_ == "Timer" ? Refuse<bool>() : Win32Forms::StartTimer(interval_ms);
+  }
+
+ private:
+  template <typename T>
+  static T Refuse() {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return T{};
+  }
+  std::string kind_;
+};
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
-  return lettrimo::win32::RunForm1(instance, show_command, Decorate);
+  const std::string plan = Plan();
+  const std::string_view create = "Create:";
+  FailingCreation runtime(instance,
+                          plan.starts_with(create) ? plan.substr(create.size()) : std::string());
+  ui::FaultInjectingRuntime faults(runtime, ui::ParseFaultPlan(plan));
+  ui::Form1 form1(faults);
+  ui::Dispatcher dispatcher(faults, form1);
+  return runtime.Run(dispatcher, show_command);
 }

@@ -1,5 +1,7 @@
 #include "ui/win32/win32_forms.h"
 
+#include "ui/win32/win32_system.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -21,129 +23,6 @@ constexpr int kFatalExitCode = 1;
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 wchar_t* Wide(Text& text) { return reinterpret_cast<wchar_t*>(text.data()); }
-
-std::wstring FromUtf8(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
-std::string ToUtf8(const wchar_t* text, int length) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-// The system's text for an error code, for the run-time error report.
-Status LastError() {
-  const DWORD code = ::GetLastError();
-  wchar_t* buffer = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text;
-  if (n > 0 && buffer != nullptr) {
-    text = ToUtf8(buffer, static_cast<int>(n));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-      text.pop_back();
-  }
-  if (buffer != nullptr) ::LocalFree(buffer);
-  return Status::Fail(code == 0 ? static_cast<DWORD>(E_FAIL) : code, text);
-}
-
-// --- DPI: newer user32 functions where the system has them.
-template <typename F>
-F SystemFunction(const wchar_t* module, const char* name) {
-  const HMODULE m = ::GetModuleHandleW(module);
-  return m == nullptr ? nullptr
-                      : reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m, name)));
-}
-
-int SystemDpi() {
-  using GetDpiForSystemFn = UINT(WINAPI*)();
-  static const auto get = SystemFunction<GetDpiForSystemFn>(L"user32.dll", "GetDpiForSystem");
-  if (get != nullptr) return static_cast<int>(get());
-  const HDC screen = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
-}
-
-int WindowDpi(HWND hwnd) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto get = SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
-  if (get != nullptr) {
-    const UINT dpi = get(hwnd);
-    if (dpi != 0) return static_cast<int>(dpi);
-  }
-  return SystemDpi();
-}
-
-RECT FrameFor(int client_width, int client_height, DWORD style, DWORD ex_style, int dpi) {
-  RECT rect{0, 0, client_width, client_height};
-  using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjust = SystemFunction<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
-  if (adjust != nullptr)
-    adjust(&rect, style, FALSE, ex_style, static_cast<UINT>(dpi));
-  else
-    ::AdjustWindowRectEx(&rect, style, FALSE, ex_style);
-  return rect;
-}
-
-LOGFONTW MessageFont(int dpi) {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  using ForDpiFn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-  static const auto for_dpi = SystemFunction<ForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
-  if (for_dpi != nullptr &&
-      for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi)))
-    return metrics.lfMessageFont;
-  if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    metrics.lfMessageFont.lfHeight = ::MulDiv(metrics.lfMessageFont.lfHeight, dpi, SystemDpi());
-    return metrics.lfMessageFont;
-  }
-  LOGFONTW fallback{};
-  fallback.lfHeight = -::MulDiv(8, dpi, 72);
-  std::wcscpy(fallback.lfFaceName, L"MS Shell Dlg 2");
-  return fallback;
-}
-
-int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
-}
-
-bool FontInstalled(const wchar_t* face) {
-  LOGFONTW query{};
-  query.lfCharSet = DEFAULT_CHARSET;
-  std::wcsncpy(query.lfFaceName, face, LF_FACESIZE - 1);
-  bool found = false;
-  const HDC screen = ::GetDC(nullptr);
-  ::EnumFontFamiliesExW(screen, &query, FontFound, reinterpret_cast<LPARAM>(&found), 0);
-  ::ReleaseDC(nullptr, screen);
-  return found;
-}
-
-unique_hfont MakeFont(const ui::FontDescription& desc, int dpi) {
-  LOGFONTW font{};
-  font.lfHeight = -ui::FontPixelHeight(desc.centipoints, dpi);
-  font.lfWeight = desc.weight;
-  font.lfItalic = desc.italic;
-  font.lfUnderline = desc.underline;
-  font.lfStrikeOut = desc.strikeout;
-  font.lfCharSet = desc.western_charset ? ANSI_CHARSET : DEFAULT_CHARSET;
-  font.lfQuality = CLEARTYPE_QUALITY;
-  const std::wstring face(reinterpret_cast<const wchar_t*>(desc.face.data()), desc.face.size());
-  // Where the face is missing (Wine ships none of that name), a sans serif
-  // that every Windows and Wine has, at the same size and weight.
-  const bool installed = FontInstalled(face.c_str());
-  std::wcsncpy(font.lfFaceName, installed ? face.c_str() : L"Tahoma", LF_FACESIZE - 1);
-  return unique_hfont(::CreateFontIndirectW(&font));
-}
 
 COLORREF ToColorRef(ui::Colour colour) {
   return ui::IsSystemColour(colour) ? ::GetSysColor(ui::SystemColourIndex(colour))
@@ -197,8 +76,7 @@ constexpr DWORD kFormExStyle = 0;
 
 }  // namespace
 
-Win32Forms::Win32Forms(HINSTANCE instance, Decorator decorate)
-    : instance_(instance), handlers_runtime_(decorate ? decorate(*this) : *this) {
+Win32Forms::Win32Forms(HINSTANCE instance) : instance_(instance) {
   for (const ControlDescription& desc : ui::ControlTable()) {
     Control& c = control(desc.id);
     c.back_colour = desc.back_colour;
@@ -207,11 +85,10 @@ Win32Forms::Win32Forms(HINSTANCE instance, Decorator decorate)
   }
 }
 
-Win32Forms::~Win32Forms() {
-  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
-}
+Win32Forms::~Win32Forms() = default;
 
-int Win32Forms::Run(int show_command) {
+int Win32Forms::Run(ui::EventSink& events, int show_command) {
+  events_ = &events;
   // Load system DLLs from the system folder only.
   using SetDirsFn = BOOL(WINAPI*)(DWORD);
   if (const auto set_dirs = SystemFunction<SetDirsFn>(L"kernel32.dll", "SetDefaultDllDirectories"))
@@ -219,8 +96,6 @@ int Win32Forms::Run(int show_command) {
 
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&icc);
-
-  dispatcher_ = std::make_unique<ui::Dispatcher>(handlers_runtime_);
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -230,8 +105,8 @@ int Win32Forms::Run(int show_command) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kFormClass;
   if (::RegisterClassExW(&wc) == 0) {
-    ::MessageBoxW(nullptr, L"The window class could not be registered.", L"Lettrimo",
-                  MB_OK | MB_ICONERROR);
+    CreationFailed(ui::Form1Description().name, "Form");
+    ReportFatal(creation_error_);
     return kFatalExitCode;
   }
 
@@ -240,24 +115,23 @@ int Win32Forms::Run(int show_command) {
   const RECT frame =
       FrameFor(ui::TwipsToPixels(form.client_width, dpi),
                ui::TwipsToPixels(form.client_height, dpi), kFormStyle, kFormExStyle, dpi);
-  const std::wstring caption(reinterpret_cast<const wchar_t*>(form.caption.data()),
-                             form.caption.size());
-  hwnd_ = ::CreateWindowExW(kFormExStyle, kFormClass, caption.c_str(), kFormStyle,
-                            ui::TwipsToPixels(form.screen_left, dpi) + frame.left,
-                            ui::TwipsToPixels(form.screen_top, dpi) + frame.top,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                            instance_, this);
-  if (hwnd_ == nullptr) {
-    ::MessageBoxW(nullptr, L"The window could not be created.", L"Lettrimo", MB_OK | MB_ICONERROR);
+  const std::wstring caption = ToWide(form.caption);
+  // The window is ours from WM_NCCREATE on (FormProc takes it there).
+  const HWND created = ::CreateWindowExW(kFormExStyle, kFormClass, caption.c_str(), kFormStyle,
+                                         ui::TwipsToPixels(form.screen_left, dpi) + frame.left,
+                                         ui::TwipsToPixels(form.screen_top, dpi) + frame.top,
+                                         frame.right - frame.left, frame.bottom - frame.top,
+                                         nullptr, nullptr, instance_, this);
+  if (created == nullptr) {
+    // OnCreate said what could not be created; anything else is the window.
+    if (creation_error_.empty()) CreationFailed(form.name, "Form");
+    ReportFatal(creation_error_);
     return kFatalExitCode;
   }
 
-  ::ShowWindow(hwnd_, show_command);
-  ::UpdateWindow(hwnd_);
-  ::SetFocus(control(ControlId::Text1).hwnd);
-  if (ui::DescriptionOf(ControlId::Timer).enabled)
-    ::SetTimer(hwnd_, kTimerId, static_cast<UINT>(ui::DescriptionOf(ControlId::Timer).interval_ms),
-               nullptr);
+  ::ShowWindow(window(), show_command);
+  ::UpdateWindow(window());
+  ::SetFocus(control(ui::FirstInTabOrder()).hwnd);
 
   MSG msg;
   BOOL got;
@@ -266,11 +140,11 @@ int Win32Forms::Run(int show_command) {
       exit_code_ = kFatalExitCode;
       break;
     }
-    if (hwnd_ != nullptr && ::IsDialogMessageW(hwnd_, &msg)) continue;
+    if (window() != nullptr && ::IsDialogMessageW(window(), &msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+  window_.reset();
   return exit_code_;
 }
 
@@ -281,13 +155,13 @@ LRESULT CALLBACK Win32Forms::FormProc(HWND hwnd, UINT message, WPARAM wparam,
   auto* self = reinterpret_cast<Win32Forms*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (message == WM_NCCREATE) {
     self = static_cast<Win32Forms*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->hwnd_ = hwnd;
+    self->window_.reset(hwnd);
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   if (self == nullptr) return ::DefWindowProcW(hwnd, message, wparam, lparam);
   if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
+    (void)self->window_.release();  // gone already
     return ::DefWindowProcW(hwnd, message, wparam, lparam);
   }
   try {
@@ -350,7 +224,9 @@ void Win32Forms::Unsubclass(ControlId id) {
 
 LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_CREATE: OnCreate(); return 0;
+    case WM_CREATE:
+      // -1 fails CreateWindowEx: a half-built window is never shown.
+      return OnCreate() ? 0 : -1;
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_COMMAND:
       if (lparam != 0) OnCommand(LOWORD(wparam), HIWORD(wparam));
@@ -368,32 +244,53 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
-    default: return ::DefWindowProcW(hwnd_, message, wparam, lparam);
+    default: return ::DefWindowProcW(window(), message, wparam, lparam);
   }
 }
 
-void Win32Forms::OnCreate() {
-  dpi_ = WindowDpi(hwnd_);
+bool Win32Forms::OnCreate() {
+  dpi_ = WindowDpi(window());
   LoadIcons(dpi_);
-  CreateFonts(dpi_);
-  CreateControls();
+  if (!CreateFonts(dpi_) || !CreateControls()) return false;
+  const ui::ControlDescription& timer = ui::DescriptionOf(ControlId::Timer);
+  if (timer.enabled && !StartTimer(static_cast<UINT>(timer.interval_ms)))
+    return CreationFailed(timer.name, ui::InterfaceName(timer.kind));
   if (dpi_ != SystemDpi()) PlaceWindow(dpi_, nullptr);
+  created_ = true;
+  return true;
 }
 
-void Win32Forms::CreateControls() {
+bool Win32Forms::CreationFailed(std::string_view object, std::string_view interface_name) {
+  creation_error_ = ui::DescribeCreationFailure(object, interface_name, LastError());
+  return false;
+}
+
+HWND Win32Forms::CreateChild(const ControlDescription& desc, const wchar_t* window_class,
+                             DWORD style, DWORD ex_style, const RECT& place, int id) {
+  return ::CreateWindowExW(ex_style, window_class, ToWide(desc.text).c_str(), style, place.left,
+                           place.top, place.right - place.left, place.bottom - place.top, window(),
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+}
+
+HFONT Win32Forms::CreateFontObject(const LOGFONTW& font) { return ::CreateFontIndirectW(&font); }
+
+bool Win32Forms::StartTimer(UINT interval_ms) {
+  return ::SetTimer(window(), kTimerId, interval_ms, nullptr) != 0;
+}
+
+bool Win32Forms::CreateControls() {
   for (const ControlDescription& desc : ui::ControlTable()) {
     const wchar_t* cls = ClassOf(desc.kind);
     if (cls == nullptr) continue;  // the timer has no window
     const int id = kFirstControlId + static_cast<int>(desc.id);
-    const std::wstring text(reinterpret_cast<const wchar_t*>(desc.text.data()), desc.text.size());
     const DWORD ex_style = desc.kind == ControlKind::TextBox ? WS_EX_CLIENTEDGE : 0;
-    const HWND child = ::CreateWindowExW(
-        ex_style, cls, text.c_str(), StyleOf(desc), ui::TwipsToPixels(desc.left, dpi_),
-        ui::TwipsToPixels(desc.top, dpi_), ui::TwipsToPixels(desc.width, dpi_),
-        ui::TwipsToPixels(desc.height, dpi_), hwnd_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    const int left = ui::TwipsToPixels(desc.left, dpi_);
+    const int top = ui::TwipsToPixels(desc.top, dpi_);
+    const RECT place{left, top, left + ui::TwipsToPixels(desc.width, dpi_),
+                     top + ui::TwipsToPixels(desc.height, dpi_)};
+    const HWND child = CreateChild(desc, cls, StyleOf(desc), ex_style, place, id);
+    if (child == nullptr) return CreationFailed(desc.name, ui::InterfaceName(desc.kind));
     control(desc.id).hwnd = child;
-    if (child == nullptr) continue;
     if (desc.kind == ControlKind::TextBox)
       ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // 0: as much as the system allows
     if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton)
@@ -416,6 +313,7 @@ void Win32Forms::CreateControls() {
     ::SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = h;
   }
+  return true;
 }
 
 // The program icon (group 1) at the sizes the system wants for this DPI;
@@ -434,25 +332,36 @@ void Win32Forms::LoadIcons(int dpi) {
   };
   unique_hicon big = load(size(SM_CXICON), size(SM_CYICON));
   unique_hicon small = load(size(SM_CXSMICON), size(SM_CYSMICON));
-  ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
-  ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  ::SendMessageW(window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  ::SendMessageW(window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
   // The window no longer holds the old ones: only now may they go.
   big_icon_ = std::move(big);
   small_icon_ = std::move(small);
 }
 
-void Win32Forms::CreateFonts(int dpi) {
-  const LOGFONTW message_font = MessageFont(dpi);
-  window_font_.reset(::CreateFontIndirectW(&message_font));
-  title_font_ = MakeFont(ui::DescriptionOf(ControlId::Label).font, dpi);
-  small_font_ = MakeFont(ui::DescriptionOf(ControlId::Label1).font, dpi);
+// The window's font and one font per described label font. At a DPI change
+// the old fonts stay unless every new one could be made.
+bool Win32Forms::CreateFonts(int dpi) {
+  unique_hfont window_font(CreateFontObject(MessageFont(dpi)));
+  if (!window_font) return CreationFailed("Window font", "Font");
+  std::vector<std::pair<ui::FontDescription, unique_hfont>> fonts;
+  for (const ControlDescription& desc : ui::ControlTable()) {
+    if (desc.font.face.empty()) continue;
+    const auto known = [&](const auto& entry) { return entry.first == desc.font; };
+    if (std::any_of(fonts.begin(), fonts.end(), known)) continue;
+    unique_hfont font(CreateFontObject(LogFontFor(desc.font, dpi)));
+    if (!font) return CreationFailed("Font " + ToUtf8(desc.font.face), "Font");
+    fonts.emplace_back(desc.font, std::move(font));
+  }
+  window_font_ = std::move(window_font);
+  fonts_ = std::move(fonts);
+  return true;
 }
 
 HFONT Win32Forms::FontFor(const ControlDescription& desc) const {
-  if (desc.kind != ControlKind::Label) return window_font_.get();
-  return desc.font.centipoints == ui::DescriptionOf(ControlId::Label).font.centipoints
-             ? title_font_.get()
-             : small_font_.get();
+  for (const auto& [font, handle] : fonts_)
+    if (font == desc.font) return handle.get();
+  return window_font_.get();
 }
 
 // Places every control and gives it its font at a new DPI.
@@ -480,34 +389,36 @@ void Win32Forms::PlaceWindow(int dpi, const RECT* suggested) {
     x = ui::TwipsToPixels(form.screen_left, dpi) + frame.left;
     y = ui::TwipsToPixels(form.screen_top, dpi) + frame.top;
   }
-  ::SetWindowPos(hwnd_, nullptr, x, y, frame.right - frame.left, frame.bottom - frame.top,
+  ::SetWindowPos(window(), nullptr, x, y, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Forms::OnDpiChanged(int dpi, const RECT& suggested) {
   dpi_ = dpi;
   LoadIcons(dpi);
-  CreateFonts(dpi);
+  (void)CreateFonts(dpi);  // where they cannot be made, the old ones serve
   ApplyDpi(dpi);
   PlaceWindow(dpi, &suggested);
-  ::InvalidateRect(hwnd_, nullptr, TRUE);
+  ::InvalidateRect(window(), nullptr, TRUE);
 }
 
 void Win32Forms::OnDestroy() {
-  ::KillTimer(hwnd_, kTimerId);
+  ::KillTimer(window(), kTimerId);
   // The controls get their own procedures back before they go.
   for (const ControlDescription& desc : ui::ControlTable())
     if (control(desc.id).hwnd != nullptr) Unsubclass(desc.id);
-  ::PostQuitMessage(exit_code_);
+  // A window that failed to be created ends nothing: the report of what
+  // failed is still to be shown, and a quit message would close it at once.
+  if (created_) ::PostQuitMessage(exit_code_);
 }
 
 void Win32Forms::OnActivate(bool active) {
   if (!active) {
     const HWND focus = ::GetFocus();
-    if (focus != nullptr && ::IsChild(hwnd_, focus)) saved_focus_ = focus;
+    if (focus != nullptr && ::IsChild(window(), focus)) saved_focus_ = focus;
     return;
   }
-  ::SetFocus(saved_focus_ != nullptr ? saved_focus_ : control(ControlId::Text1).hwnd);
+  ::SetFocus(saved_focus_ != nullptr ? saved_focus_ : control(ui::FirstInTabOrder()).hwnd);
 }
 
 std::optional<ControlId> Win32Forms::IdOf(HWND child) const {
@@ -577,8 +488,8 @@ LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, WNDPROC original, U
 }
 
 void Win32Forms::Raise(ControlId id, ui::Event event, const ui::MouseArgs& args) {
-  if (fatal_ || dispatcher_ == nullptr) return;
-  dispatcher_->Raise(id, event, args);
+  if (fatal_ || events_ == nullptr) return;
+  events_->Raise(id, event, args);
 }
 
 HBRUSH Win32Forms::BrushFor(ui::Colour colour) {
@@ -593,8 +504,9 @@ HBRUSH Win32Forms::BrushFor(ui::Colour colour) {
 HBRUSH Win32Forms::OnCtlColor(HDC dc, HWND child) {
   const std::optional<ControlId> id = IdOf(child);
   if (!id)
-    return reinterpret_cast<HBRUSH>(::DefWindowProcW(
-        hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(child)));
+    return reinterpret_cast<HBRUSH>(::DefWindowProcW(window(), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(child)));
   const ControlDescription& desc = ui::DescriptionOf(*id);
   const Control& c = control(*id);
   // A read-only edit asks with WM_CTLCOLORSTATIC: text boxes answer both,
@@ -667,7 +579,7 @@ Status Win32Forms::ReadText(ControlId box, Text& out) {
 Status Win32Forms::WriteText(ControlId box, const Text& text) {
   const HWND h = control(box).hwnd;
   // Only a box with a Change handler needs to know whether the text changed.
-  const bool raise = dispatcher_ != nullptr && dispatcher_->HasHandler(box, ui::Event::Change);
+  const bool raise = events_ != nullptr && events_->HasHandler(box, ui::Event::Change);
   const bool changed = raise && !ContentEquals(h, text);
   ++writing_;
   const BOOL ok = ::SetWindowTextW(h, Wide(text));
@@ -717,7 +629,7 @@ Status Win32Forms::ReadClipboard() { return Status::Ok(); }
 
 Status Win32Forms::ClipboardClear() {
   ClipboardSession session;
-  if (!session.Open(hwnd_)) return LastError();
+  if (!session.Open(window())) return LastError();
   if (!::EmptyClipboard()) return LastError();
   return Status::Ok();
 }
@@ -732,7 +644,7 @@ Status Win32Forms::ClipboardSetText(const Text& text) {
     std::memcpy(lock.data(), text.c_str(), bytes);
   }
   ClipboardSession session;
-  if (!session.Open(hwnd_)) return LastError();
+  if (!session.Open(window())) return LastError();
   if (::SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return LastError();
   memory.release();  // the system owns it now
   return Status::Ok();
@@ -742,12 +654,12 @@ void Win32Forms::ReportFatal(const std::string& message) noexcept {
   fatal_ = true;
   exit_code_ = kFatalExitCode;
   // A message box runs its own message loop: stop the ticks first.
-  if (hwnd_ != nullptr) ::KillTimer(hwnd_, kTimerId);
+  if (window() != nullptr) ::KillTimer(window(), kTimerId);
   try {
     const std::wstring text = FromUtf8(message);
-    ::MessageBoxW(hwnd_, text.c_str(), L"Lettrimo", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(window(), text.c_str(), L"Lettrimo", MB_OK | MB_ICONERROR);
   } catch (...) {
-    ::MessageBoxW(hwnd_, L"Run-time error", L"Lettrimo", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(window(), L"Run-time error", L"Lettrimo", MB_OK | MB_ICONERROR);
   }
   ::PostQuitMessage(exit_code_);
 }
@@ -759,11 +671,6 @@ void Win32Forms::Fatal(const char* where) noexcept {
   } catch (...) {
     ReportFatal("Run-time error");
   }
-}
-
-int RunForm1(HINSTANCE instance, int show_command, Win32Forms::Decorator decorate) {
-  Win32Forms forms(instance, decorate);
-  return forms.Run(show_command);
 }
 
 }  // namespace lettrimo::win32

@@ -1,15 +1,15 @@
 // The forms runtime on Win32: builds Form1 from its description, delivers
-// control events to the handlers and offers the clipboard.
+// the controls' events to an EventSink and offers the clipboard.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
-#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "ui/dispatch.h"
 #include "ui/forms.h"
 #include "ui/win32/handles.h"
 #include "ui/window_description.h"
@@ -19,20 +19,18 @@ namespace lettrimo::win32 {
 inline constexpr wchar_t kFormClass[] = L"LettrimoForm";
 inline constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
-class Win32Forms final : public ui::FormsRuntime {
+class Win32Forms : public ui::FormsRuntime {
  public:
-  // decorate, where given, wraps this runtime for the handlers (test builds
-  // use it to fail a chosen call).
-  using Decorator = ui::FormsRuntime& (*)(ui::FormsRuntime& real);
-
-  explicit Win32Forms(HINSTANCE instance, Decorator decorate = nullptr);
+  explicit Win32Forms(HINSTANCE instance);
   ~Win32Forms() override;
   Win32Forms(const Win32Forms&) = delete;
   Win32Forms& operator=(const Win32Forms&) = delete;
 
-  // Creates and shows the window, runs the message loop, returns the exit
-  // code: 0 when the user closed the window, non-zero after a run-time error.
-  int Run(int show_command);
+  // Creates the window and everything in it, shows it, runs the message loop
+  // delivering events to `events`, and returns the exit code: 0 when the
+  // user closed the window, non-zero after a run-time error or when anything
+  // could not be created (then the window is never shown).
+  int Run(ui::EventSink& events, int show_command);
 
   ui::Status ReadText(ui::ControlId box, Text& out) override;
   ui::Status WriteText(ui::ControlId box, const Text& text) override;
@@ -44,6 +42,19 @@ class Win32Forms final : public ui::FormsRuntime {
   ui::Status ClipboardClear() override;
   ui::Status ClipboardSetText(const Text& text) override;
   void ReportFatal(const std::string& message) noexcept override;
+
+  HWND window() const { return window_.get(); }
+  HWND control_window(ui::ControlId id) const {
+    return controls_[static_cast<std::size_t>(id)].hwnd;
+  }
+
+ protected:
+  // What start-up creates, one call each, so that a test build can make any
+  // of them fail. Each returns null or false with the last error set.
+  virtual HWND CreateChild(const ui::ControlDescription& desc, const wchar_t* window_class,
+                           DWORD style, DWORD ex_style, const RECT& place, int id);
+  virtual HFONT CreateFontObject(const LOGFONTW& font);
+  virtual bool StartTimer(UINT interval_ms);
 
  private:
   struct Control {
@@ -58,7 +69,7 @@ class Win32Forms final : public ui::FormsRuntime {
   static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM) noexcept;
 
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  void OnCreate();
+  bool OnCreate();
   void OnDestroy();
   void OnCommand(int id, int code);
   void OnDrawItem(const DRAWITEMSTRUCT& item);
@@ -71,10 +82,12 @@ class Win32Forms final : public ui::FormsRuntime {
   void Unsubclass(ui::ControlId id);
   HFONT FontFor(const ui::ControlDescription& desc) const;
 
-  void CreateControls();
+  bool CreateControls();
   void ApplyDpi(int dpi);
   void PlaceWindow(int dpi, const RECT* suggested);
-  void CreateFonts(int dpi);
+  bool CreateFonts(int dpi);
+  // Start-up stops: the report names what could not be created.
+  bool CreationFailed(std::string_view object, std::string_view interface_name);
   void LoadIcons(int dpi);
   void Raise(ui::ControlId id, ui::Event event, const ui::MouseArgs& args = {});
   void Fatal(const char* what) noexcept;
@@ -84,24 +97,22 @@ class Win32Forms final : public ui::FormsRuntime {
   bool ContentEquals(HWND box, const Text& text);
 
   HINSTANCE instance_;
-  HWND hwnd_ = nullptr;
+  unique_hwnd window_;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;
   std::array<Control, ui::kControlCount> controls_{};
-  ui::FormsRuntime& handlers_runtime_;
-  std::unique_ptr<ui::Dispatcher> dispatcher_;
+  ui::EventSink* events_ = nullptr;
   unique_hfont window_font_;
-  unique_hfont title_font_;
-  unique_hfont small_font_;
+  // The labels' fonts, one per description.
+  std::vector<std::pair<ui::FontDescription, unique_hfont>> fonts_;
   std::vector<std::pair<COLORREF, unique_hbrush>> brushes_;  // one per colour, kept
   unique_hicon big_icon_;
   unique_hicon small_icon_;
   HWND saved_focus_ = nullptr;
   int writing_ = 0;  // >0 while the runtime itself writes a box's text
+  std::string creation_error_;
+  bool created_ = false;
   bool fatal_ = false;
   int exit_code_ = 0;
 };
-
-// Starts the forms runtime on Form1; the whole of the program's start-up.
-int RunForm1(HINSTANCE instance, int show_command, Win32Forms::Decorator decorate = nullptr);
 
 }  // namespace lettrimo::win32
