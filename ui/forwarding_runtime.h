@@ -30,7 +30,8 @@ class ForwardingRuntime : public FormsRuntime {
     return Pass(box, Operation::WriteLocked, [&] { return inner_.WriteLocked(box, locked); });
   }
   Status WriteCaption(ControlId label, const Text& caption) override {
-    return Pass(label, Operation::WriteCaption, [&] { return inner_.WriteCaption(label, caption); });
+    return Pass(label, Operation::WriteCaption,
+                [&] { return inner_.WriteCaption(label, caption); });
   }
   Status ReadClipboard() override {
     return Pass("Global", Operation::ReadClipboard, [&] { return inner_.ReadClipboard(); });

@@ -17,6 +17,7 @@ trace that no tick came first.
 
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -264,6 +265,45 @@ class Failures(harness.LettrimoTestCase):
                 for name in {POSTED_NAMES[m] for _, m, _ in posted}:
                     self.assertIn(name, seen)
                 self.assertNotIn("WM_TIMER", seen, "a tick ran before the report")
+
+    # Start-up that cannot create something: the first control of each kind
+    # in creation order, the window's font, the timer.
+    CREATION_CASES = [
+        ("TextBox", "Text3 (TextBox)"),
+        ("Label", "Label (Label)"),
+        ("CommandButton", "Command4 (CommandButton)"),
+        ("Font", "Window font (Font)"),
+        ("Timer", "Timer (Timer)"),
+    ]
+
+    def test_start_up_that_cannot_create_says_so(self):
+        for kind, what in self.CREATION_CASES:
+            with self.subTest(kind=kind):
+                env = dict(self.session.env, WINEDEBUG="-all", LETTRIMO_FAIL=f"Create:{kind}")
+                proc = subprocess.Popen(["wine", _faults_exe()], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    def reports():
+                        tree = self.probe("window-tree")["windows"]
+                        return [w for w in tree
+                                if w["class"] == "#32770" and w["caption"] == "Lettrimo"]
+                    boxes = self.wait_until(reports, 20, "the start-up report")
+                    self.assertEqual(len(boxes), 1, "one report")
+                    text = self.box_text(boxes[0])
+                    self.assertEqual(len(text), 1, text)
+                    self.assertTrue(
+                        text[0].startswith(f"Run-time error: {what} could not be created (error 0x"),
+                        text[0])
+                    # The half-built window is never shown.
+                    tree = self.probe("window-tree")["windows"]
+                    self.assertEqual([w for w in tree if w["class"] == "LettrimoForm"], [])
+                    self.assertIsNone(proc.poll(), "the report waits for the user")
+                    self.dismiss(boxes[0])
+                    self.assertEqual(proc.wait(10), 1)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
 
     @staticmethod
     def messages_before_report(log):

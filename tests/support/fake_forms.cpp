@@ -64,7 +64,12 @@ Status FakeForms::WriteLocked(ControlId box, bool locked) {
 
 Status FakeForms::WriteCaption(ControlId label, const Text& caption) {
   Record(ui::ControlName(label), Operation::WriteCaption, caption);
-  state(label).text = Text(caption);
+  ControlState& s = state(label);
+  // As a real label: an unchanged caption is not drawn again.
+  if (s.text != caption) {
+    s.text = caption;
+    ++s.caption_draws;
+  }
   return Status::Ok();
 }
 

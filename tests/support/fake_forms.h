@@ -24,6 +24,7 @@ struct ControlState {
   std::int32_t sel_length = 0;
   bool locked = false;
   std::optional<ui::Colour> back_colour;  // unset: the runtime's default
+  int caption_draws = 0;                  // labels: captions put on screen
 };
 
 // One operation as the double saw it. `object` is a control name, "Global"

@@ -88,6 +88,23 @@ Win32Forms::Win32Forms(HINSTANCE instance) : instance_(instance) {
 Win32Forms::~Win32Forms() = default;
 
 int Win32Forms::Run(ui::EventSink& events, int show_command) {
+  if (!Open(events, show_command)) return exit_code_;
+  MSG msg;
+  BOOL got;
+  while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+    if (got == -1) {
+      exit_code_ = kFatalExitCode;
+      break;
+    }
+    if (window() != nullptr && ::IsDialogMessageW(window(), &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  window_.reset();
+  return exit_code_;
+}
+
+bool Win32Forms::Open(ui::EventSink& events, int show_command) {
   events_ = &events;
   // Load system DLLs from the system folder only.
   using SetDirsFn = BOOL(WINAPI*)(DWORD);
@@ -104,10 +121,11 @@ int Win32Forms::Run(ui::EventSink& events, int show_command) {
   wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kFormClass;
-  if (::RegisterClassExW(&wc) == 0) {
+  // A second window in one process (the contract tests) finds it there.
+  if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     CreationFailed(ui::Form1Description().name, "Form");
     ReportFatal(creation_error_);
-    return kFatalExitCode;
+    return false;
   }
 
   const ui::FormDescription& form = ui::Form1Description();
@@ -126,26 +144,13 @@ int Win32Forms::Run(ui::EventSink& events, int show_command) {
     // OnCreate said what could not be created; anything else is the window.
     if (creation_error_.empty()) CreationFailed(form.name, "Form");
     ReportFatal(creation_error_);
-    return kFatalExitCode;
+    return false;
   }
 
   ::ShowWindow(window(), show_command);
   ::UpdateWindow(window());
   ::SetFocus(control(ui::FirstInTabOrder()).hwnd);
-
-  MSG msg;
-  BOOL got;
-  while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
-    if (got == -1) {
-      exit_code_ = kFatalExitCode;
-      break;
-    }
-    if (window() != nullptr && ::IsDialogMessageW(window(), &msg)) continue;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  window_.reset();
-  return exit_code_;
+  return true;
 }
 
 // --- Window procedures: nothing thrown gets past these.

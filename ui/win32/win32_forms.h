@@ -31,6 +31,9 @@ class Win32Forms : public ui::FormsRuntime {
   // user closed the window, non-zero after a run-time error or when anything
   // could not be created (then the window is never shown).
   int Run(ui::EventSink& events, int show_command);
+  // The start of Run without its message loop, for a host that runs its
+  // own (the contract tests); false once the failure has been reported.
+  bool Open(ui::EventSink& events, int show_command);
 
   ui::Status ReadText(ui::ControlId box, Text& out) override;
   ui::Status WriteText(ui::ControlId box, const Text& text) override;
