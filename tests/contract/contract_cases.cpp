@@ -9,8 +9,7 @@ bool RecordingSink::Raise(ControlId control, ui::Event event, const ui::MouseArg
     ++ticks;
     return true;
   }
-  events.push_back(std::string(ui::ControlName(control)) + "." +
-                   std::string(ui::EventName(event)));
+  events.push_back(std::string(ui::ControlName(control)) + "." + std::string(ui::EventName(event)));
   if (event == ui::Event::Change && runtime_ != nullptr) {
     Text now;
     EXPECT_TRUE(runtime_->ReadText(control, now).ok);
@@ -55,7 +54,8 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(h.sink().events, (Lines{"Text1.Change"}));
          EXPECT_EQ(h.sink().content_at_change, (std::vector<Text>{u"second"}));
        }},
-      {"a write of the same content raises no Change", [](Host& h) {
+      {"a write of the same content raises no Change",
+       [](Host& h) {
          Write(h, ControlId::Text1, u"same");
          h.Pump(10);
          h.sink().Clear();
@@ -63,7 +63,8 @@ const std::vector<Case>& Cases() {
          h.Pump(30);
          EXPECT_EQ(h.sink().events, Lines{});
        }},
-      {"emptying a box raises Change; emptying an empty one does not", [](Host& h) {
+      {"emptying a box raises Change; emptying an empty one does not",
+       [](Host& h) {
          Write(h, ControlId::Text1, u"abc");
          h.sink().Clear();
          Write(h, ControlId::Text1, u"");
@@ -72,7 +73,8 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(Read(h, ControlId::Text1), u"");
          EXPECT_EQ(h.sink().events, (Lines{"Text1.Change"}));
        }},
-      {"a write takes effect while the box is locked; the user's typing does not", [](Host& h) {
+      {"a write takes effect while the box is locked; the user's typing does not",
+       [](Host& h) {
          ASSERT_TRUE(h.runtime().WriteLocked(ControlId::Text2, true).ok);
          Write(h, ControlId::Text2, u"snippet");
          EXPECT_EQ(Read(h, ControlId::Text2), u"snippet");
@@ -89,7 +91,8 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(Read(h, ControlId::Text2), u"snippetx");
          EXPECT_EQ(h.sink().events, (Lines{"Text2.Change"}));
        }},
-      {"each keystroke of the user raises Change once", [](Host& h) {
+      {"each keystroke of the user raises Change once",
+       [](Host& h) {
          h.CaretToEnd(ControlId::Text1);
          h.Type(ControlId::Text1, u"abc");
          h.Pump(30);
@@ -97,7 +100,8 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(h.sink().events, (Lines{"Text1.Change", "Text1.Change", "Text1.Change"}));
          EXPECT_EQ(h.sink().content_at_change.back(), u"abc");
        }},
-      {"line breaks read as CR LF and count two in SelStart", [](Host& h) {
+      {"line breaks read as CR LF and count two in SelStart",
+       [](Host& h) {
          Write(h, ControlId::Text1, u"ab\r\ncd");
          EXPECT_EQ(Read(h, ControlId::Text1), u"ab\r\ncd");
          h.CaretToEnd(ControlId::Text1);
@@ -119,13 +123,15 @@ const std::vector<Case>& Cases() {
          h.SelectAll(ControlId::Text1);
          EXPECT_EQ(SelStart(h, ControlId::Text1), 0);
        }},
-      {"text goes in and out unchanged, UTF-16 code unit for code unit", [](Host& h) {
+      {"text goes in and out unchanged, UTF-16 code unit for code unit",
+       [](Host& h) {
          Write(h, ControlId::Text1, kHostile);
          EXPECT_EQ(Read(h, ControlId::Text1), kHostile);
          Write(h, ControlId::Text3, u"name \U0001F600");
          EXPECT_EQ(Read(h, ControlId::Text3), u"name \U0001F600");
        }},
-      {"a caption equal to the one shown is not drawn again", [](Host& h) {
+      {"a caption equal to the one shown is not drawn again",
+       [](Host& h) {
          ASSERT_TRUE(h.runtime().WriteCaption(ControlId::Label1, u"Characters: 7").ok);
          const int drawn = h.CaptionDraws(ControlId::Label1);
          for (int i = 0; i < 5; ++i)
@@ -134,7 +140,8 @@ const std::vector<Case>& Cases() {
          ASSERT_TRUE(h.runtime().WriteCaption(ControlId::Label1, u"Characters: 8").ok);
          EXPECT_EQ(h.CaptionDraws(ControlId::Label1), drawn + 1);
        }},
-      {"Clear empties the clipboard of every format; SetText puts the exact text", [](Host& h) {
+      {"Clear empties the clipboard of every format; SetText puts the exact text",
+       [](Host& h) {
          h.PutOtherClipboardData();
          ASSERT_TRUE(h.ClipboardHasOtherData());
          ASSERT_TRUE(h.runtime().ReadClipboard().ok);
@@ -148,7 +155,8 @@ const std::vector<Case>& Cases() {
          ASSERT_TRUE(h.runtime().ClipboardSetText(u"").ok);
          EXPECT_EQ(h.ClipboardText(), u"");
        }},
-      {"colours and locks take a write at once and raise nothing", [](Host& h) {
+      {"colours and locks take a write at once and raise nothing",
+       [](Host& h) {
          EXPECT_TRUE(h.runtime().WriteBackColor(ControlId::Text2, 0x0000FFFF).ok);
          EXPECT_TRUE(h.runtime().WriteBackColor(ControlId::Command1, 0x008080FF).ok);
          EXPECT_TRUE(h.runtime().WriteBackColor(ControlId::Command1, ui::kButtonFace).ok);
@@ -156,7 +164,8 @@ const std::vector<Case>& Cases() {
          h.Pump(30);
          EXPECT_EQ(h.sink().events, Lines{});
        }},
-      {"the timer ticks", [](Host& h) {
+      {"the timer ticks",
+       [](Host& h) {
          h.Pump(300);
          EXPECT_GT(h.sink().ticks, 0);
        }},
