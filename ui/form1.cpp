@@ -10,8 +10,10 @@ void Form1::Text1_Change() {
   const TextBox text3 = form_.GetTextBox(ControlId::Text3);
   const Text name = text3.GetText();
   const std::int32_t count = text1.GetSelStart();
-  // The name goes into the snippet three times and is read for each place;
-  // nothing runs between the reads, so the first read stands for all three.
+  // The name goes into the snippet three times and is read once for each
+  // place: every read is an operation of its own that can fail and must
+  // stop the handler there. Nothing runs between them, so the first read's
+  // value serves all three places.
   (void)text3.GetText();
   (void)text3.GetText();
   const Text message = text1.GetText();
