@@ -1,6 +1,7 @@
 #include "bench-win32/bare_window.h"
 
 #include "bench-win32/perf_common.h"
+#include "ui/win32/control_ids.h"
 #include "ui/win32/handles.h"
 #include "ui/window_description.h"
 
@@ -120,7 +121,7 @@ void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
         ex_style, cls, text.c_str(), style, ui::TwipsToPixels(desc.left, dpi),
         ui::TwipsToPixels(desc.top, dpi), ui::TwipsToPixels(desc.width, dpi),
         ui::TwipsToPixels(desc.height, dpi), parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + static_cast<int>(desc.id))), instance,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32::ControlWindowId(desc.id))), instance,
         nullptr);
     if (child != nullptr) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }

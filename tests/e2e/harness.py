@@ -14,14 +14,16 @@ Run a test file directly with the paths in the environment:
   LETTRIMO_EXE=build/windows/ui/win32/Lettrimo.exe \\
   LETTRIMO_PROBE=build/windows/tests/e2e/probe.exe python3 tests/e2e/test_startup.py
 
-Also a small command line, used by CTest and scripts/run:
+Also a small command line, used by CTest and the scripts:
   harness.py make-prefix DIR | remove-prefix DIR | screenshot EXE PROBE PNG
+  harness.py xvfb -- COMMAND [ARGS...]   COMMAND on a display of its own
 """
 
 import atexit
 import ctypes
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -35,13 +37,33 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 SCRIPTS = REPO / "scripts"
 
-# Control ids as the program creates them: 100 + creation index.
-COMMAND4, TEXT3, COMMAND3, COMMAND2, TEXT2, COMMAND1, TIMER, TEXT1, LABEL, LABEL2, LABEL1 = range(100, 111)
-NAMES = {
-    COMMAND4: "Command4", TEXT3: "Text3", COMMAND3: "Command3", COMMAND2: "Command2",
-    TEXT2: "Text2", COMMAND1: "Command1", TIMER: "Timer", TEXT1: "Text1",
-    LABEL: "Label", LABEL2: "Label2", LABEL1: "Label1",
-}
+
+class HarnessError(RuntimeError):
+    pass
+
+
+def _control_ids():
+    """{name: id} of Form1's controls as child windows, from the C++ sources:
+    the ControlId enumerators of ui/forms.h in creation order, numbered from
+    kFirstControlId of ui/win32/control_ids.h."""
+    forms = (REPO / "ui" / "forms.h").read_text()
+    ids = (REPO / "ui" / "win32" / "control_ids.h").read_text()
+    enum = re.search(r"enum class ControlId\b[^{]*\{(.*?)\};", forms, re.S)
+    first = re.search(r"\bkFirstControlId\s*=\s*(\d+)\s*;", ids)
+    if not enum or not first:
+        raise HarnessError("ui/forms.h or ui/win32/control_ids.h no longer reads as expected")
+    body = re.sub(r"//[^\n]*|/\*.*?\*/", "", enum.group(1), flags=re.S)
+    names = [n.strip() for n in body.split(",") if n.strip()]
+    if not all(re.fullmatch(r"[A-Za-z_]\w*", n) for n in names):
+        raise HarnessError(f"ControlId has enumerators other than plain names: {names}")
+    return {name: int(first.group(1)) + i for i, name in enumerate(names)}
+
+
+CONTROL_IDS = _control_ids()
+NAMES = {cid: name for name, cid in CONTROL_IDS.items()}
+(COMMAND4, TEXT3, COMMAND3, COMMAND2, TEXT2, COMMAND1, TIMER, TEXT1, LABEL, LABEL2,
+ LABEL1) = (CONTROL_IDS[n] for n in ("Command4", "Text3", "Command3", "Command2", "Text2",
+                                     "Command1", "Timer", "Text1", "Label", "Label2", "Label1"))
 
 # Window style bits, for reading the probe's "style".
 WS_VISIBLE = 0x10000000
@@ -57,10 +79,6 @@ SS_TYPEMASK = 0x001F
 SS_LEFT, SS_CENTER, SS_RIGHT = 0, 1, 2
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
-
-
-class HarnessError(RuntimeError):
-    pass
 
 
 def _die_with_parent():
@@ -138,6 +156,33 @@ class Display:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+
+
+def run_on_display(command):
+    """Runs command with DISPLAY set to a fresh Xvfb and returns its exit
+    code; then ends the Wine processes of $WINEPREFIX, if one is set (they
+    hold the display), and the display."""
+    display = Display()
+    try:
+        env = dict(os.environ, DISPLAY=display.name)
+        env.pop("XAUTHORITY", None)
+        proc = subprocess.Popen(command, env=env, preexec_fn=_die_with_parent)
+        try:
+            code = proc.wait()
+        except BaseException:
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+            raise
+        return code if code >= 0 else 128 - code
+    finally:
+        prefix = os.environ.get("WINEPREFIX")
+        if prefix and Path(prefix).exists():
+            kill_wineserver(prefix)
+        display.stop()
 
 
 class Probe:
@@ -495,7 +540,12 @@ class LettrimoTestCase(unittest.TestCase):
 
 
 def _main(argv):
-    usage = "usage: harness.py make-prefix DIR | remove-prefix DIR | screenshot EXE PROBE PNG"
+    usage = ("usage: harness.py make-prefix DIR | remove-prefix DIR | screenshot EXE PROBE PNG"
+             " | xvfb -- COMMAND [ARGS...]")
+    if len(argv) >= 3 and argv[:2] == ["xvfb", "--"]:
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, lambda n, f: sys.exit(128 + n))
+        return run_on_display(argv[2:])
     if len(argv) == 2 and argv[0] == "make-prefix":
         make_prefix(argv[1], fresh=True)
     elif len(argv) == 2 and argv[0] == "remove-prefix":

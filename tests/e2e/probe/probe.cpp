@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/win32/control_ids.h"
 #include "ui/win32/handles.h"
 
 namespace {
@@ -802,7 +803,8 @@ std::string CmdPostAtShow(const Context& ctx, const Args& args) {
   if (args.size() < 5 || (args.size() - 2) % 3 != 0) Fail("give ID MESSAGE WPARAM triples");
   return StepUntilShown(ctx, ms, [&args](HWND form, int steps) -> std::optional<std::string> {
     wchar_t label[256] = {};
-    if (HWND l = ::GetDlgItem(form, 110)) ::InternalGetWindowText(l, label, 256);
+    const int counter = lettrimo::win32::ControlWindowId(lettrimo::ui::ControlId::Label1);
+    if (HWND l = ::GetDlgItem(form, counter)) ::InternalGetWindowText(l, label, 256);
     int posted = 0;
     for (std::size_t i = 2; i + 2 < args.size(); i += 3) {
       HWND target = ::GetDlgItem(form, IntArg(args, i, "ID"));
