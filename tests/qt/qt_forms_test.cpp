@@ -1,0 +1,470 @@
+// The Qt runtime on its own, on Qt's offscreen platform: the window as the
+// description has it, text at the boundary, the events in their order, the
+// colours on screen, the timer, the clipboard and the error report.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "ui/qt/qt_forms.h"
+#include "ui/window_description.h"
+
+namespace lettrimo::qt {
+namespace {
+
+using ui::ControlId;
+using ui::Event;
+
+// Records what the runtime raises; handlers for the (control, event) pairs
+// given, and an action to run on one of them.
+class RecordingSink final : public ui::EventSink {
+ public:
+  struct Raised {
+    ControlId control;
+    Event event;
+    ui::MouseArgs args;
+  };
+  std::vector<std::pair<ControlId, Event>> handled;
+  std::vector<Raised> raised;
+  std::function<void(ControlId, Event)> on_raise;
+
+  bool Raise(ControlId control, Event event, const ui::MouseArgs& args) override {
+    raised.push_back({control, event, args});
+    if (on_raise) on_raise(control, event);
+    return HasHandler(control, event);
+  }
+  bool HasHandler(ControlId control, Event event) const override {
+    for (const auto& [c, e] : handled)
+      if (c == control && e == event) return true;
+    return false;
+  }
+  int Count(ControlId control, Event event) const {
+    int n = 0;
+    for (const Raised& r : raised)
+      if (r.control == control && r.event == event) ++n;
+    return n;
+  }
+  std::vector<Event> EventsOf(ControlId control) const {
+    std::vector<Event> out;
+    for (const Raised& r : raised)
+      if (r.control == control) out.push_back(r.event);
+    return out;
+  }
+};
+
+class QtFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sink.handled = {{ControlId::Text1, Event::Change},
+                    {ControlId::Timer, Event::Timer},
+                    {ControlId::Command1, Event::Click},
+                    {ControlId::Command1, Event::MouseDown},
+                    {ControlId::Command1, Event::MouseUp}};
+    ASSERT_TRUE(forms.Start(sink));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(forms.window()));
+    sink.raised.clear();
+  }
+
+  QPlainTextEdit* Box(ControlId id) { return qobject_cast<QPlainTextEdit*>(forms.widget(id)); }
+  QPushButton* Button(ControlId id) { return qobject_cast<QPushButton*>(forms.widget(id)); }
+  Text Read(ControlId id) {
+    Text out;
+    EXPECT_TRUE(forms.ReadText(id, out).ok);
+    return out;
+  }
+  std::int32_t SelStart(ControlId id) {
+    std::int32_t out = -1;
+    EXPECT_TRUE(forms.ReadSelStart(id, out).ok);
+    return out;
+  }
+  // The colour on screen at a point of a widget, in its own pixels.
+  QColor PixelOf(QWidget* w, QPoint at) {
+    const QImage image = w->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(at.x() * ratio), static_cast<int>(at.y() * ratio));
+  }
+
+  RecordingSink sink;
+  QtForms forms;
+};
+
+TEST_F(QtFormsTest, WindowAndEveryControlWhereTheDescriptionPutsThem) {
+  QWidget* window = forms.window();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Lettrimo"));
+  EXPECT_EQ(window->objectName(), QStringLiteral("Form1"));
+  EXPECT_EQ(window->size(), QSize(386, 340));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
+  EXPECT_FALSE(window->windowIcon().isNull());
+  EXPECT_GE(window->windowIcon().availableSizes().size(), 2);
+  for (const ui::ControlDescription& desc : ui::ControlTable()) {
+    SCOPED_TRACE(std::string(desc.name));
+    QWidget* w = forms.widget(desc.id);
+    if (desc.kind == ui::ControlKind::Timer) {
+      EXPECT_EQ(w, nullptr);
+      continue;
+    }
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName().toStdString(), desc.name);
+    EXPECT_EQ(w->geometry(),
+              QRect(desc.left / 15, desc.top / 15, desc.width / 15, desc.height / 15));
+    EXPECT_TRUE(w->isVisible());
+  }
+}
+
+TEST_F(QtFormsTest, InitialTextsFontsAndSettings) {
+  EXPECT_EQ(Read(ControlId::Text3), u"string");
+  EXPECT_EQ(Read(ControlId::Text1), u"");
+  EXPECT_EQ(Read(ControlId::Text2), u"");
+  EXPECT_EQ(qobject_cast<QLabel*>(forms.widget(ControlId::Label1))->text(),
+            QStringLiteral("Characters: 200"));
+  EXPECT_TRUE(Box(ControlId::Text2)->isReadOnly());
+  EXPECT_FALSE(Box(ControlId::Text1)->isReadOnly());
+  EXPECT_EQ(Box(ControlId::Text1)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(Box(ControlId::Text1)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(Box(ControlId::Text1)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(Box(ControlId::Text2)->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(Box(ControlId::Text2)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(Box(ControlId::Text2)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_NE(qobject_cast<QLineEdit*>(forms.widget(ControlId::Text3)), nullptr);
+  struct FontCase {
+    ControlId label;
+    qreal points;
+  };
+  for (const FontCase& c : {FontCase{ControlId::Label, 11.25}, FontCase{ControlId::Label1, 8.25},
+                            FontCase{ControlId::Label2, 8.25}}) {
+    const QFont font = forms.widget(c.label)->font();
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), c.points);
+    EXPECT_EQ(font.weight(), QFont::Bold);
+    EXPECT_TRUE(QFontInfo(font).bold());
+  }
+  EXPECT_EQ(forms.widget(ControlId::Label2)->palette().color(QPalette::WindowText),
+            QColor(128, 128, 128));
+  EXPECT_EQ(forms.timer_interval(), 10);
+  EXPECT_EQ(QApplication::focusWidget(), forms.widget(ControlId::Text1));
+}
+
+TEST_F(QtFormsTest, TabVisitsTheFocusableControlsInTabIndexOrder) {
+  const std::vector<ControlId> expected = {
+      ControlId::Command1, ControlId::Text2,    ControlId::Command2, ControlId::Command3,
+      ControlId::Text3,    ControlId::Command4, ControlId::Text1};
+  for (ControlId want : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), forms.widget(want)) << ui::ControlName(want);
+  }
+  EXPECT_EQ(Read(ControlId::Text1), u"") << "Tab is never inserted";
+  EXPECT_EQ(Read(ControlId::Text2), u"");
+}
+
+struct TextCase {
+  const char* name;
+  Text written;
+  Text read;
+};
+
+TEST_F(QtFormsTest, TextAtTheBoundary) {
+  const TextCase cases[] = {
+      {"empty", u"", u""},
+      {"CR LF kept", u"a\r\nb\r\n", u"a\r\nb\r\n"},
+      {"lone LF becomes a break", u"a\nb", u"a\r\nb"},
+      {"lone CR becomes a break", u"a\rb", u"a\r\nb"},
+      {"blank lines", u"\r\n\r\n", u"\r\n\r\n"},
+      {"line and paragraph separators, no-break space kept", u"a\u2028b\u00a0c",
+       u"a\u2028b\u00a0c"},
+      {"surrogate pair and lone surrogate", u"\U0001F600x\xd800y", u"\U0001F600x\xd800y"},
+      {"right-to-left and combining marks", u"\u05d0\u0301\u202e", u"\u05d0\u0301\u202e"},
+  };
+  for (ControlId box : {ControlId::Text1, ControlId::Text2}) {
+    for (const TextCase& c : cases) {
+      SCOPED_TRACE(std::string(ui::ControlName(box)) + ": " + c.name);
+      ASSERT_TRUE(forms.WriteText(box, c.written).ok);
+      EXPECT_EQ(Read(box), c.read);
+    }
+  }
+  ASSERT_TRUE(forms.WriteText(ControlId::Text3, u"\U0001F600name").ok);
+  EXPECT_EQ(Read(ControlId::Text3), u"\U0001F600name");
+}
+
+TEST_F(QtFormsTest, SelStartCountsABreakAsTwo) {
+  QPlainTextEdit* box = Box(ControlId::Text1);
+  ASSERT_TRUE(forms.WriteText(ControlId::Text1, u"ab\r\ncd\r\n\r\nef").ok);
+  struct Case {
+    int position;  // in the document: a break is one
+    std::int32_t sel_start;
+  };
+  for (const Case& c :
+       {Case{0, 0}, Case{2, 2}, Case{3, 4}, Case{5, 6}, Case{6, 8}, Case{7, 10}, Case{9, 12}}) {
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(c.position);
+    box->setTextCursor(cursor);
+    EXPECT_EQ(SelStart(ControlId::Text1), c.sel_start) << "position " << c.position;
+  }
+  // A selection made backwards still reports its start.
+  QTextCursor cursor = box->textCursor();
+  cursor.setPosition(9);
+  cursor.setPosition(3, QTextCursor::KeepAnchor);
+  box->setTextCursor(cursor);
+  EXPECT_EQ(SelStart(ControlId::Text1), 4);
+
+  auto* name = qobject_cast<QLineEdit*>(forms.widget(ControlId::Text3));
+  name->setCursorPosition(3);
+  EXPECT_EQ(SelStart(ControlId::Text3), 3);
+  name->setSelection(5, -4);
+  EXPECT_EQ(SelStart(ControlId::Text3), 1);
+}
+
+TEST_F(QtFormsTest, EnterAndShiftEnterBothMakeALineBreak) {
+  QWidget* box = forms.widget(ControlId::Text1);
+  QTest::keyClicks(box, "a");
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClicks(box, "b");
+  QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(box, "c");
+  QTest::keyClick(box, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+  EXPECT_EQ(Read(ControlId::Text1), u"a\r\nb\r\nc\r\n");
+  EXPECT_EQ(SelStart(ControlId::Text1), 9);
+}
+
+TEST_F(QtFormsTest, ChangeOnceForEachUserEdit) {
+  QPlainTextEdit* box = Box(ControlId::Text1);
+  QTest::keyClicks(box, "abc");
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 3) << "typing";
+  sink.raised.clear();
+  box->selectAll();
+  QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 1) << "cut";
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+  sink.raised.clear();
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 1) << "paste";
+  sink.raised.clear();
+  QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 1) << "undo";
+  EXPECT_EQ(Read(ControlId::Text1), u"");
+  sink.raised.clear();
+  QTextCursor cursor = box->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  box->setTextCursor(cursor);
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 0) << "moving the caret changes nothing";
+}
+
+TEST_F(QtFormsTest, OwnWriteRaisesChangeOnceWithinTheWriteAndOnlyWhenTheContentChanged) {
+  Text seen;
+  sink.on_raise = [&](ControlId control, Event event) {
+    if (control == ControlId::Text1 && event == Event::Change) seen = Read(ControlId::Text1);
+  };
+  ASSERT_TRUE(forms.WriteText(ControlId::Text1, u"new").ok);
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 1);
+  EXPECT_EQ(seen, u"new") << "raised inside the write, after the content changed";
+  sink.raised.clear();
+  ASSERT_TRUE(forms.WriteText(ControlId::Text1, u"new").ok);
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 0) << "same content";
+  ASSERT_TRUE(forms.WriteText(ControlId::Text1, u"").ok);
+  ASSERT_TRUE(forms.WriteText(ControlId::Text1, u"").ok);
+  EXPECT_EQ(sink.Count(ControlId::Text1, Event::Change), 1)
+      << "emptied once, then nothing to change";
+  sink.raised.clear();
+  // No handler: nothing raised for the runtime's writes.
+  ASSERT_TRUE(forms.WriteText(ControlId::Text2, u"snippet").ok);
+  ASSERT_TRUE(forms.WriteText(ControlId::Text3, u"name").ok);
+  EXPECT_TRUE(sink.raised.empty());
+}
+
+TEST_F(QtFormsTest, LockedBoxTakesTheFocusSelectsAndCopiesButRefusesTyping) {
+  QPlainTextEdit* box = Box(ControlId::Text2);
+  ASSERT_TRUE(forms.WriteText(ControlId::Text2, u"new string[3];\r\nx").ok)
+      << "written while locked";
+  EXPECT_EQ(Read(ControlId::Text2), u"new string[3];\r\nx");
+  EXPECT_NE(box->focusPolicy() & Qt::TabFocus, 0);
+  box->setFocus();
+  QTest::keyClicks(box, "zz");
+  EXPECT_EQ(Read(ControlId::Text2), u"new string[3];\r\nx");
+  QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("new string[3];"));
+
+  ASSERT_TRUE(forms.WriteLocked(ControlId::Text2, false).ok);
+  QTest::keyClicks(box, "y");
+  EXPECT_EQ(Read(ControlId::Text2), u"y\r\nx");
+  ASSERT_TRUE(forms.WriteLocked(ControlId::Text2, true).ok);
+  QTest::keyClicks(box, "w");
+  EXPECT_EQ(Read(ControlId::Text2), u"y\r\nx");
+  EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+}
+
+struct MouseCase {
+  Qt::MouseButton button;
+  ui::MouseButton expected;
+  bool clicks;
+};
+
+TEST_F(QtFormsTest, MouseDownAndUpBeforeTheButtonsOwnHandlingOnlyLeftClicks) {
+  QPushButton* button = Button(ControlId::Command1);
+  for (const MouseCase& c : {MouseCase{Qt::LeftButton, ui::MouseButton::Left, true},
+                             MouseCase{Qt::RightButton, ui::MouseButton::Right, false},
+                             MouseCase{Qt::MiddleButton, ui::MouseButton::Middle, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.button));
+    sink.raised.clear();
+    bool down_during_press = true;
+    sink.on_raise = [&](ControlId, Event event) {
+      if (event == Event::MouseDown) down_during_press = button->isDown();
+    };
+    QTest::mouseClick(button, c.button, Qt::ShiftModifier, QPoint(10, 5));
+    std::vector<Event> want = {Event::MouseDown, Event::MouseUp};
+    if (c.clicks) want.push_back(Event::Click);
+    EXPECT_EQ(sink.EventsOf(ControlId::Command1), want);
+    EXPECT_FALSE(down_during_press) << "raised before the button took the press";
+    ASSERT_GE(sink.raised.size(), 1u);
+    const ui::MouseArgs& args = sink.raised.front().args;
+    EXPECT_EQ(args.button, c.expected);
+    EXPECT_EQ(args.shift, ui::kShift);
+    EXPECT_FLOAT_EQ(args.x, 150.0f);
+    EXPECT_FLOAT_EQ(args.y, 75.0f);
+  }
+  sink.on_raise = nullptr;
+  sink.raised.clear();
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_Space);
+  EXPECT_EQ(sink.EventsOf(ControlId::Command1), std::vector<Event>{Event::Click})
+      << "Space clicks, no mouse";
+}
+
+TEST_F(QtFormsTest, ButtonFacePaintsExactlyTheColourWrittenPressedOrNot) {
+  QPushButton* button = Button(ControlId::Command2);
+  const QColor face = PixelOf(button, QPoint(5, 8));
+  EXPECT_EQ(face, QApplication::palette().color(QPalette::Button));
+  ASSERT_TRUE(forms.WriteBackColor(ControlId::Command2, 0x008080FF).ok);
+  button->setDown(true);
+  EXPECT_EQ(PixelOf(button, QPoint(5, 8)), QColor(255, 128, 128)) << "pressed";
+  button->setDown(false);
+  EXPECT_EQ(PixelOf(button, QPoint(5, 8)), QColor(255, 128, 128));
+  ASSERT_TRUE(forms.WriteBackColor(ControlId::Command2, ui::kButtonFace).ok);
+  EXPECT_EQ(PixelOf(button, QPoint(5, 8)), face) << "face colour back";
+  EXPECT_EQ(button->geometry(), QRect(72, 280, 73, 17));
+}
+
+// Run also with QT_SCALE_FACTOR=1.5 (144 DPI): each button's face lies at
+// its rectangle scaled by the window's device pixel ratio.
+TEST_F(QtFormsTest, EveryButtonFaceAtItsRectangleOnScreen) {
+  const qreal ratio = forms.window()->devicePixelRatioF();
+  const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+  EXPECT_DOUBLE_EQ(ratio, factor.isEmpty() ? 1.0 : factor.toDouble());
+  for (ControlId id :
+       {ControlId::Command1, ControlId::Command2, ControlId::Command3, ControlId::Command4}) {
+    SCOPED_TRACE(std::string(ui::ControlName(id)));
+    ASSERT_TRUE(forms.WriteBackColor(id, 0x008080FF).ok);
+    const QImage image = forms.window()->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(qRound(386 * ratio), qRound(340 * ratio)));
+    QRect face;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == QColor(255, 128, 128)) face |= QRect(x, y, 1, 1);
+    ASSERT_TRUE(forms.WriteBackColor(id, ui::kButtonFace).ok);
+    const ui::ControlDescription& desc = ui::DescriptionOf(id);
+    const QRect scaled(qRound(desc.left / 15 * ratio), qRound(desc.top / 15 * ratio),
+                       qRound(desc.width / 15 * ratio), qRound(desc.height / 15 * ratio));
+    // Inside the rectangle, short of it by no more than the bevel.
+    EXPECT_TRUE(scaled.contains(face))
+        << face.x() << "," << face.y() << " " << face.width() << "x" << face.height();
+    const int bevel = qCeil(2 * ratio) + 1;
+    EXPECT_LE(face.left() - scaled.left(), bevel);
+    EXPECT_LE(face.top() - scaled.top(), bevel);
+    EXPECT_LE(scaled.right() - face.right(), bevel);
+    EXPECT_LE(scaled.bottom() - face.bottom(), bevel);
+  }
+}
+
+TEST_F(QtFormsTest, SnippetBoxBackground) {
+  QWidget* viewport = Box(ControlId::Text2)->viewport();
+  const QColor start = PixelOf(viewport, QPoint(200, 20));
+  EXPECT_EQ(start, QApplication::palette().color(QPalette::Base)) << "the default before any write";
+  ASSERT_TRUE(forms.WriteBackColor(ControlId::Text2, 0x0000FFFF).ok);
+  EXPECT_EQ(PixelOf(viewport, QPoint(200, 20)), QColor(255, 255, 0));
+  ASSERT_TRUE(forms.WriteBackColor(ControlId::Text2, 0x00FFFFFF).ok);
+  EXPECT_EQ(PixelOf(viewport, QPoint(200, 20)), QColor(255, 255, 255));
+}
+
+TEST_F(QtFormsTest, AnUnknownSystemColourFailsAndChangesNothing) {
+  const QColor before = Button(ControlId::Command1)->palette().color(QPalette::Button);
+  const ui::Status status = forms.WriteBackColor(ControlId::Command1, 0x800000FFu);
+  EXPECT_FALSE(status.ok);
+  EXPECT_NE(status.code, 0u);
+  EXPECT_EQ(Button(ControlId::Command1)->palette().color(QPalette::Button), before);
+}
+
+TEST_F(QtFormsTest, CaptionShowsTheTextAsIs) {
+  ASSERT_TRUE(forms.WriteCaption(ControlId::Label1, u"<b>&x</b>").ok);
+  auto* label = qobject_cast<QLabel*>(forms.widget(ControlId::Label1));
+  EXPECT_EQ(label->text(), QStringLiteral("<b>&x</b>"));
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(QtFormsTest, ClipboardClearThenPlainText) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  auto* image = new QMimeData;
+  image->setImageData(QImage(4, 4, QImage::Format_RGB32));
+  clipboard->setMimeData(image);
+  ASSERT_TRUE(forms.ReadClipboard().ok);
+  ASSERT_TRUE(forms.ClipboardClear().ok);
+  const QMimeData* cleared = clipboard->mimeData();
+  EXPECT_TRUE(cleared == nullptr || cleared->formats().isEmpty());
+  const Text text = u"a\r\nb \U0001F600 \u00e9";
+  ASSERT_TRUE(forms.ClipboardSetText(text).ok);
+  const QMimeData* held = clipboard->mimeData();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->formats(), QStringList{QStringLiteral("text/plain")});
+  EXPECT_EQ(held->text(), QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+TEST_F(QtFormsTest, TimerTicksRaiseTimer) {
+  QTest::qWait(120);
+  const int ticks = sink.Count(ControlId::Timer, Event::Timer);
+  EXPECT_GE(ticks, 3);
+  EXPECT_LE(ticks, 14) << "no faster than every 10 ms";
+}
+
+TEST_F(QtFormsTest, ReportStopsTheTimerAndShowsAModalBoxOnTheWindow) {
+  QString shown;
+  bool modal = false;
+  QWidget* parent = nullptr;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    modal = box->isModal();
+    parent = box->parentWidget();
+    box->accept();
+  });
+  forms.ReportFatal("Run-time error: Text2 (TextBox): write Text failed");
+  EXPECT_EQ(shown, QStringLiteral("Run-time error: Text2 (TextBox): write Text failed"));
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(parent, forms.window());
+  EXPECT_TRUE(forms.ended());
+  sink.raised.clear();
+  QTest::qWait(60);
+  QTest::mouseClick(Button(ControlId::Command1), Qt::LeftButton);
+  EXPECT_TRUE(sink.raised.empty()) << "no event after the report";
+}
+
+}  // namespace
+}  // namespace lettrimo::qt
+
+int main(int argc, char** argv) {
+  // No display needed; a scale factor set by the caller stays in force.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,13 @@
+// The composition root of the Linux program: the platform, the handlers and
+// the dispatcher between them, then the runtime runs Form1.
+#include <QApplication>
+
+#include "ui/dispatch.h"
+#include "ui/qt/qt_forms.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  lettrimo::qt::QtForms runtime;
+  lettrimo::ui::Dispatcher dispatcher(runtime);
+  return runtime.Run(dispatcher);
+}

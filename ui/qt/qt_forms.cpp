@@ -1,0 +1,525 @@
+#include "ui/qt/qt_forms.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "ui/window_description.h"
+
+namespace lettrimo::qt {
+namespace {
+
+using ui::ControlDescription;
+using ui::ControlId;
+using ui::ControlKind;
+using ui::Status;
+
+constexpr int kFatalExitCode = 1;
+// Qt lays out in pixels of a 96 DPI screen and scales them itself (its own
+// high-DPI support), so the description converts at 96 always.
+constexpr int kLayoutDpi = 96;
+// Windows delivers timer messages no faster than USER_TIMER_MINIMUM (10 ms)
+// whatever interval is asked for; a 1 ms QTimer would tick about 900 times a
+// second for a label that nobody reads faster, at three times the CPU.
+constexpr int kTimerMinimumMs = 10;
+// Error codes in the reports, as the Windows build gives them.
+constexpr std::uint32_t kInvalidArg = 0x80070057;  // E_INVALIDARG
+constexpr std::uint32_t kFail = 0x80004005;        // E_FAIL
+
+QString ToQString(const Text& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Text FromQString(const QString& text) {
+  return Text(reinterpret_cast<const char16_t*>(text.utf16()),
+              static_cast<std::size_t>(text.size()));
+}
+
+// The document keeps a paragraph break as U+2029; the handlers see CR LF.
+// U+2028 and every other code unit pass unchanged (QTextDocument::toPlainText
+// would turn U+2028 into a break and U+00A0 into a space).
+void FromDocument(const QString& raw, qsizetype blocks, Text& out) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(raw.size() + blocks));
+  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
+  const char16_t* const end = p + raw.size();
+  while (p != end) {
+    const char16_t* const brk = std::find(p, end, u'\u2029');
+    out.append(p, brk);
+    if (brk == end) break;
+    out.append(u"\r\n", 2);
+    p = brk + 1;
+  }
+}
+
+QFont FontOf(const ui::FontDescription& desc) {
+  // Where the face is missing, fontconfig's sans serif stands in for it
+  // (DejaVu Sans on Debian), at the same size and weight. Wine's Tahoma,
+  // which the Windows build falls back to, has a bold face that draws no
+  // heavier than its regular one.
+  QFont font(QString::fromUtf16(desc.face.data(), static_cast<qsizetype>(desc.face.size())));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(desc.centipoints / 100.0);
+  font.setWeight(static_cast<QFont::Weight>(desc.weight));  // the same 100-900 scale
+  font.setItalic(desc.italic);
+  font.setUnderline(desc.underline);
+  font.setStrikeOut(desc.strikeout);
+  return font;
+}
+
+// The system colours that have a palette role of the same meaning.
+bool SystemColour(int index, QColor& out) {
+  struct Entry {
+    int index;
+    QPalette::ColorRole role;
+  };
+  static constexpr Entry kRoles[] = {
+      {5, QPalette::Base},              // COLOR_WINDOW
+      {8, QPalette::Text},              // COLOR_WINDOWTEXT
+      {13, QPalette::Highlight},        // COLOR_HIGHLIGHT
+      {14, QPalette::HighlightedText},  // COLOR_HIGHLIGHTTEXT
+      {15, QPalette::Button},           // COLOR_BTNFACE
+      {16, QPalette::Dark},             // COLOR_BTNSHADOW
+      {18, QPalette::ButtonText},       // COLOR_BTNTEXT
+      {20, QPalette::Light},            // COLOR_BTNHIGHLIGHT
+      {21, QPalette::Shadow},           // COLOR_3DDKSHADOW
+      {22, QPalette::Midlight},         // COLOR_3DLIGHT
+      {23, QPalette::ToolTipText},      // COLOR_INFOTEXT
+      {24, QPalette::ToolTipBase},      // COLOR_INFOBK
+  };
+  for (const Entry& e : kRoles) {
+    if (e.index == index) {
+      out = QApplication::palette().color(QPalette::Active, e.role);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ToQColor(ui::Colour colour, QColor& out) {
+  if (ui::IsSystemColour(colour)) return SystemColour(ui::SystemColourIndex(colour), out);
+  out = QColor(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
+               static_cast<int>((colour >> 16) & 0xFFu));
+  return true;
+}
+
+std::uint8_t ShiftState(Qt::KeyboardModifiers modifiers) {
+  std::uint8_t shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= ui::kShift;
+  if (modifiers & Qt::ControlModifier) shift |= ui::kCtrl;
+  if (modifiers & Qt::AltModifier) shift |= ui::kAlt;
+  return shift;
+}
+
+void SetRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);  // every colour group: active, inactive, disabled
+  widget->setPalette(palette);
+}
+
+ControlId FirstFocus() {
+  const ControlDescription* first = nullptr;
+  for (const ControlDescription& desc : ui::ControlTable())
+    if (desc.tab_index >= 0 && desc.kind != ControlKind::Label &&
+        (first == nullptr || desc.tab_index < first->tab_index))
+      first = &desc;
+  return first->id;
+}
+
+}  // namespace
+
+QtForms::QtForms() {
+  try {
+    Create();
+  } catch (const std::bad_alloc&) {
+    creation_error_ = "The window could not be created: out of memory.";
+  }
+}
+
+QtForms::~QtForms() {
+  // The filter goes before the widgets that it watches.
+  for (QWidget* w : widgets_)
+    if (w != nullptr) w->removeEventFilter(this);
+}
+
+void QtForms::Create() {
+  // The Windows style paints a button's face flat in its palette's Button
+  // colour, pressed or not, so the press colour shows exactly; Fusion draws
+  // a gradient over it.
+  style_.reset(QStyleFactory::create(QStringLiteral("Windows")));
+
+  const ui::FormDescription& form = ui::Form1Description();
+  window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint |
+                                                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                   Qt::WindowMinimizeButtonHint |
+                                                   Qt::WindowCloseButtonHint);
+  window_->setObjectName(
+      QString::fromLatin1(form.name.data(), static_cast<qsizetype>(form.name.size())));
+  window_->setWindowTitle(
+      QString::fromUtf16(form.caption.data(), static_cast<qsizetype>(form.caption.size())));
+  if (style_) window_->setStyle(style_.get());
+  // Where the description has the client area open, at its fixed size.
+  window_->setGeometry(ui::TwipsToPixels(form.screen_left, kLayoutDpi),
+                       ui::TwipsToPixels(form.screen_top, kLayoutDpi),
+                       ui::TwipsToPixels(form.client_width, kLayoutDpi),
+                       ui::TwipsToPixels(form.client_height, kLayoutDpi));
+  window_->setFixedSize(window_->size());
+  // The program icon, all its images; no icon when it cannot be read.
+  const QIcon icon(QStringLiteral(":/lettrimo/lettrimo.ico"));
+  if (!icon.isNull()) window_->setWindowIcon(icon);
+
+  for (const ControlDescription& desc : ui::ControlTable()) {
+    const QString text =
+        QString::fromUtf16(desc.text.data(), static_cast<qsizetype>(desc.text.size()));
+    QWidget* w = nullptr;
+    switch (desc.kind) {
+      case ControlKind::TextBox:
+        if (desc.multiline) {
+          auto* box = new QPlainTextEdit(window_.get());
+          box->setTabChangesFocus(true);
+          const bool scrolls = desc.scroll_bars == ui::ScrollBars::Both;
+          box->setLineWrapMode(scrolls ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+          const Qt::ScrollBarPolicy policy =
+              scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+          box->setHorizontalScrollBarPolicy(policy);
+          box->setVerticalScrollBarPolicy(policy);
+          box->setPlainText(text);
+          connect(box, &QPlainTextEdit::textChanged, this,
+                  [this, id = desc.id] { Raise(id, ui::Event::Change); });
+          w = box;
+        } else {
+          auto* box = new QLineEdit(text, window_.get());
+          connect(box, &QLineEdit::textChanged, this,
+                  [this, id = desc.id] { Raise(id, ui::Event::Change); });
+          w = box;
+        }
+        break;
+      case ControlKind::Label: {
+        auto* label = new QLabel(window_.get());
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setAlignment(Qt::AlignTop |
+                            (desc.align == ui::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+        if (desc.font.centipoints != 0) label->setFont(FontOf(desc.font));
+        w = label;
+        break;
+      }
+      case ControlKind::CommandButton: {
+        auto* button = new QPushButton(window_.get());
+        button->setText(QString(text).replace(u'&', QStringLiteral("&&")));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this,
+                [this, id = desc.id] { Raise(id, ui::Event::Click); });
+        w = button;
+        break;
+      }
+      case ControlKind::Timer:
+        timer_ = new QTimer(window_.get());
+        timer_->setObjectName(
+            QString::fromLatin1(desc.name.data(), static_cast<qsizetype>(desc.name.size())));
+        timer_->setInterval(std::max(desc.interval_ms, kTimerMinimumMs));
+        connect(timer_, &QTimer::timeout, this,
+                [this, id = desc.id] { Raise(id, ui::Event::Timer); });
+        continue;
+    }
+    widgets_[static_cast<std::size_t>(desc.id)] = w;
+    w->setObjectName(
+        QString::fromLatin1(desc.name.data(), static_cast<qsizetype>(desc.name.size())));
+    if (style_) w->setStyle(style_.get());
+    w->setGeometry(
+        ui::TwipsToPixels(desc.left, kLayoutDpi), ui::TwipsToPixels(desc.top, kLayoutDpi),
+        ui::TwipsToPixels(desc.width, kLayoutDpi), ui::TwipsToPixels(desc.height, kLayoutDpi));
+    if (desc.has_fore_colour) {
+      QColor colour;
+      if (ToQColor(desc.fore_colour, colour))
+        SetRole(w, desc.kind == ControlKind::TextBox ? QPalette::Text : QPalette::WindowText,
+                colour);
+    }
+    if (desc.has_back_colour && WriteBackColor(desc.id, desc.back_colour).ok == false)
+      creation_error_ = "The colour of " + std::string(desc.name) + " could not be set.";
+    if (desc.kind == ControlKind::TextBox) {
+      WriteLocked(desc.id, desc.locked);
+      w->installEventFilter(this);
+    }
+    if (desc.kind == ControlKind::CommandButton) w->installEventFilter(this);
+  }
+  if (timer_ == nullptr) creation_error_ = "The window has no timer.";
+
+  // The focus follows the tab index; labels and the timer never take it.
+  std::vector<const ControlDescription*> order;
+  for (const ControlDescription& desc : ui::ControlTable()) {
+    QWidget* w = widget(desc.id);
+    if (desc.tab_index >= 0 && w != nullptr && w->focusPolicy() != Qt::NoFocus)
+      order.push_back(&desc);
+  }
+  std::sort(order.begin(), order.end(),
+            [](const ControlDescription* a, const ControlDescription* b) {
+              return a->tab_index < b->tab_index;
+            });
+  for (std::size_t i = 1; i < order.size(); ++i)
+    QWidget::setTabOrder(widget(order[i - 1]->id), widget(order[i]->id));
+}
+
+int QtForms::Run(ui::EventSink& events) {
+  if (!Start(events) || fatal_) return kFatalExitCode;
+  const int code = QApplication::exec();
+  return fatal_ ? kFatalExitCode : code;
+}
+
+bool QtForms::Start(ui::EventSink& events) {
+  events_ = &events;
+  if (!creation_error_.empty()) {
+    ReportFatal(creation_error_);
+    return false;
+  }
+  window_->show();
+  window_->activateWindow();
+  widget(FirstFocus())->setFocus(Qt::OtherFocusReason);
+  if (ui::DescriptionOf(ControlId::Timer).enabled) {
+    timer_->start();
+    if (!timer_->isActive()) {
+      window_->hide();
+      ReportFatal("The timer could not be started.");
+      return false;
+    }
+  }
+  return true;
+}
+
+int QtForms::timer_interval() const { return timer_ != nullptr ? timer_->interval() : 0; }
+
+ControlId QtForms::IdOf(const QObject* object, bool& found) const {
+  for (std::size_t i = 0; i < widgets_.size(); ++i) {
+    if (widgets_[i] != nullptr && widgets_[i] == object) {
+      found = true;
+      return static_cast<ControlId>(i);
+    }
+  }
+  found = false;
+  return ControlId::Text1;
+}
+
+bool QtForms::eventFilter(QObject* watched, QEvent* event) {
+  bool found = false;
+  const ControlId id = IdOf(watched, found);
+  if (!found) return false;
+  try {
+    if (ui::DescriptionOf(id).kind == ControlKind::CommandButton) return OnButtonMouse(id, event);
+    if (auto* box = qobject_cast<QPlainTextEdit*>(watched)) return OnBoxKey(box, event);
+  } catch (...) {
+    // Nothing thrown gets back into Qt's event delivery.
+    ReportFatal("Run-time error in the window's event handling.");
+    return true;
+  }
+  return false;
+}
+
+// Before the button's own handling, so that the order is MouseDown, MouseUp,
+// then the Click that the left button's release produces.
+bool QtForms::OnButtonMouse(ControlId id, QEvent* event) {
+  ui::Event which;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: which = ui::Event::MouseDown; break;
+    case QEvent::MouseButtonRelease: which = ui::Event::MouseUp; break;
+    default: return false;
+  }
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  ui::MouseButton button;
+  switch (mouse->button()) {
+    case Qt::LeftButton: button = ui::MouseButton::Left; break;
+    case Qt::RightButton: button = ui::MouseButton::Right; break;
+    case Qt::MiddleButton: button = ui::MouseButton::Middle; break;
+    default: return false;
+  }
+  constexpr float kTwipsPerPixel = static_cast<float>(ui::kTwipsPerInch) / kLayoutDpi;
+  const QPointF at = mouse->position();
+  Raise(id, which,
+        ui::MouseArgs{button, ShiftState(mouse->modifiers()),
+                      static_cast<float>(at.x()) * kTwipsPerPixel,
+                      static_cast<float>(at.y()) * kTwipsPerPixel});
+  return false;
+}
+
+// Shift+Enter makes a line break as Enter does: Qt would put U+2028 inside
+// the paragraph, which is no CR LF and counts one short.
+bool QtForms::OnBoxKey(QPlainTextEdit* box, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+      !(key->modifiers() & Qt::ShiftModifier))
+    return false;
+  QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ShiftModifier, key->text(),
+                  key->isAutoRepeat(), static_cast<ushort>(key->count()));
+  QCoreApplication::sendEvent(box, &plain);
+  return true;
+}
+
+void QtForms::Raise(ControlId id, ui::Event event, const ui::MouseArgs& args) {
+  if (fatal_ || events_ == nullptr) return;
+  events_->Raise(id, event, args);
+}
+
+QPlainTextEdit* QtForms::MultiLineBox(ControlId id) const {
+  return qobject_cast<QPlainTextEdit*>(widget(id));
+}
+
+// --- The operations.
+
+Status QtForms::ReadText(ControlId box, Text& out) {
+  if (QPlainTextEdit* edit = MultiLineBox(box)) {
+    const QTextDocument* doc = edit->document();
+    FromDocument(doc->toRawText(), doc->blockCount(), out);
+    return Status::Ok();
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
+    out = FromQString(line->text());
+    return Status::Ok();
+  }
+  return Status::Fail(kInvalidArg, "not a text box");
+}
+
+Status QtForms::WriteText(ControlId box, const Text& text) {
+  // Only a box with a Change handler needs to know whether the text changed.
+  const bool raise = events_ != nullptr && events_->HasHandler(box, ui::Event::Change);
+  bool changed = false;
+  if (QPlainTextEdit* edit = MultiLineBox(box)) {
+    const QString before = raise ? edit->document()->toRawText() : QString();
+    {
+      // The runtime raises Change itself, once, below.
+      const QSignalBlocker quiet(edit);
+      edit->setPlainText(ToQString(text));  // CR LF, lone CR and lone LF each make a break
+    }
+    changed = raise && edit->document()->toRawText() != before;
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
+    const QString before = line->text();
+    {
+      const QSignalBlocker quiet(line);
+      line->setText(ToQString(text));
+    }
+    changed = raise && line->text() != before;
+  } else {
+    return Status::Fail(kInvalidArg, "not a text box");
+  }
+  if (changed) Raise(box, ui::Event::Change);
+  return Status::Ok();
+}
+
+Status QtForms::ReadSelStart(ControlId box, std::int32_t& out) {
+  if (QPlainTextEdit* edit = MultiLineBox(box)) {
+    // A break is one position in the document and two characters (CR LF) to
+    // the handlers: before a position in paragraph n stand n breaks.
+    const int start = edit->textCursor().selectionStart();
+    out = start + edit->document()->findBlock(start).blockNumber();
+    return Status::Ok();
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
+    out = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+    return Status::Ok();
+  }
+  return Status::Fail(kInvalidArg, "not a text box");
+}
+
+Status QtForms::WriteBackColor(ControlId id, ui::Colour colour) {
+  QWidget* w = widget(id);
+  QColor qcolour;
+  if (w == nullptr || !ToQColor(colour, qcolour))
+    return Status::Fail(kInvalidArg, "invalid colour");
+  switch (ui::DescriptionOf(id).kind) {
+    case ControlKind::TextBox: SetRole(w, QPalette::Base, qcolour); break;
+    case ControlKind::CommandButton: SetRole(w, QPalette::Button, qcolour); break;
+    case ControlKind::Label:
+      w->setAutoFillBackground(true);
+      SetRole(w, QPalette::Window, qcolour);
+      break;
+    case ControlKind::Timer: return Status::Fail(kInvalidArg, "the timer has no colour");
+  }
+  return Status::Ok();
+}
+
+Status QtForms::WriteLocked(ControlId box, bool locked) {
+  if (QPlainTextEdit* edit = MultiLineBox(box)) {
+    edit->setReadOnly(locked);
+    // Locked still lets the user place the caret, select and copy, with the
+    // keyboard as well as the mouse.
+    if (locked)
+      edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return Status::Ok();
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
+    line->setReadOnly(locked);
+    return Status::Ok();
+  }
+  return Status::Fail(kInvalidArg, "not a text box");
+}
+
+Status QtForms::WriteCaption(ControlId id, const Text& caption) {
+  auto* label = qobject_cast<QLabel*>(widget(id));
+  if (label == nullptr) return Status::Fail(kInvalidArg, "not a label");
+  // The timer writes the caption every tick; an unchanged one costs nothing.
+  const QString text = ToQString(caption);
+  if (label->text() != text) label->setText(text);
+  return Status::Ok();
+}
+
+Status QtForms::ReadClipboard() {
+  if (QGuiApplication::clipboard() == nullptr) return Status::Fail(kFail, "no clipboard");
+  return Status::Ok();
+}
+
+Status QtForms::ClipboardClear() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return Status::Fail(kFail, "no clipboard");
+  clipboard->clear(QClipboard::Clipboard);
+  return Status::Ok();
+}
+
+Status QtForms::ClipboardSetText(const Text& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return Status::Fail(kFail, "no clipboard");
+  auto* data = new QMimeData;
+  data->setText(ToQString(text));
+  clipboard->setMimeData(data, QClipboard::Clipboard);  // the clipboard owns it
+  // The clipboard gives back what it holds: our data only if it took it (on
+  // X11, only if the program became the selection's owner).
+  if (clipboard->mimeData(QClipboard::Clipboard) != data)
+    return Status::Fail(kFail, "the clipboard could not be taken");
+  return Status::Ok();
+}
+
+void QtForms::ReportFatal(const std::string& message) noexcept {
+  if (fatal_) return;
+  fatal_ = true;
+  // The message box runs its own event loop: no tick may reach a handler.
+  if (timer_ != nullptr) timer_->stop();
+  try {
+    QWidget* owner = window_ && window_->isVisible() ? window_.get() : nullptr;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lettrimo"),
+                    QString::fromStdString(message), QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("RuntimeError"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+  } catch (...) {
+  }
+  QCoreApplication::exit(kFatalExitCode);
+}
+
+}  // namespace lettrimo::qt
