@@ -72,7 +72,7 @@ class QtFormsTest : public ::testing::Test {
                     {ControlId::Command1, Event::Click},
                     {ControlId::Command1, Event::MouseDown},
                     {ControlId::Command1, Event::MouseUp}};
-    ASSERT_TRUE(forms.Start(sink));
+    ASSERT_TRUE(forms.Open(sink));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(forms.window()));
     sink.raised.clear();
   }

@@ -1,13 +1,15 @@
-// The composition root of the Linux program: the platform, the handlers and
-// the dispatcher between them, then the runtime runs Form1.
+// The composition root of the Linux program: the platform, the handlers on
+// it, the dispatcher between them; then the runtime runs Form1.
 #include <QApplication>
 
 #include "ui/dispatch.h"
+#include "ui/form1.h"
 #include "ui/qt/qt_forms.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lettrimo::qt::QtForms runtime;
-  lettrimo::ui::Dispatcher dispatcher(runtime);
+  lettrimo::ui::Form1 form1(runtime);
+  lettrimo::ui::Dispatcher dispatcher(runtime, form1);
   return runtime.Run(dispatcher);
 }

@@ -1,24 +1,54 @@
-// Test build only: the program as shipped, with one forms-runtime call made
-// to fail, chosen by LETTRIMO_FAIL ("Object:Operation[:N]", e.g.
-// "Text3:ReadText:2"), so the end-to-end tests can prove each failure path.
+// Test build only: the program as shipped, with one thing made to fail,
+// chosen by LETTRIMO_FAIL, so that the end-to-end tests can prove each
+// failure path:
+//   "Object:Operation[:N]"  the Nth call of a forms-runtime operation on an
+//                           object, e.g. "Text3:ReadText:2"
+//   "Create:KIND"           start-up cannot create the first TextBox, Label,
+//                           CommandButton, Font or the Timer
 #include <QApplication>
 
 #include <cstdlib>
-#include <optional>
+#include <string>
+#include <string_view>
 
 #include "ui/dispatch.h"
 #include "ui/fault_injection.h"
+#include "ui/form1.h"
 #include "ui/qt/qt_forms.h"
+
+namespace {
+
+namespace ui = lettrimo::ui;
+
+// The runtime whose start-up cannot create one kind of thing.
+class FailingCreation final : public lettrimo::qt::QtForms {
+ public:
+  explicit FailingCreation(std::string kind) : kind_(std::move(kind)) {}
+
+ protected:
+  QWidget* CreateWidget(const ui::ControlDescription& desc, QWidget* parent) override {
+    if (ui::InterfaceName(desc.kind) == kind_) return nullptr;
+    return QtForms::CreateWidget(desc, parent);
+  }
+  bool MakeFont(const ui::FontDescription& desc, QFont& out) override {
+    return kind_ != "Font" && QtForms::MakeFont(desc, out);
+  }
+  bool StartTimer(QTimer& timer) override { return kind_ != "Timer" && QtForms::StartTimer(timer); }
+
+ private:
+  std::string kind_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  lettrimo::qt::QtForms runtime;
-  const char* plan_text = std::getenv("LETTRIMO_FAIL");
-  const auto plan = plan_text != nullptr ? lettrimo::ui::ParseFaultPlan(plan_text) : std::nullopt;
-  std::optional<lettrimo::ui::FaultInjectingRuntime> faults;
-  if (plan) faults.emplace(runtime, *plan);
-  lettrimo::ui::FormsRuntime& handlers =
-      faults ? static_cast<lettrimo::ui::FormsRuntime&>(*faults) : runtime;
-  lettrimo::ui::Dispatcher dispatcher(handlers);
+  const char* set = std::getenv("LETTRIMO_FAIL");
+  const std::string plan = set != nullptr ? set : "";
+  const std::string_view create = "Create:";
+  FailingCreation runtime(plan.starts_with(create) ? plan.substr(create.size()) : std::string());
+  ui::FaultInjectingRuntime faults(runtime, ui::ParseFaultPlan(plan));
+  ui::Form1 form1(faults);
+  ui::Dispatcher dispatcher(faults, form1);
   return runtime.Run(dispatcher);
 }

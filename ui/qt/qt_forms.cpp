@@ -41,10 +41,15 @@ constexpr int kLayoutDpi = 96;
 // second for a label that nobody reads faster, at three times the CPU.
 constexpr int kTimerMinimumMs = 10;
 // Error codes in the reports, as the Windows build gives them.
-constexpr std::uint32_t kInvalidArg = 0x80070057;  // E_INVALIDARG
-constexpr std::uint32_t kFail = 0x80004005;        // E_FAIL
+constexpr std::uint32_t kInvalidArg = 0x80070057;   // E_INVALIDARG
+constexpr std::uint32_t kFail = 0x80004005;         // E_FAIL
+constexpr std::uint32_t kOutOfMemory = 0x8007000E;  // E_OUTOFMEMORY
 
-QString ToQString(const Text& text) {
+QString Latin1(std::string_view name) {
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -135,24 +140,9 @@ void SetRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-ControlId FirstFocus() {
-  const ControlDescription* first = nullptr;
-  for (const ControlDescription& desc : ui::ControlTable())
-    if (desc.tab_index >= 0 && desc.kind != ControlKind::Label &&
-        (first == nullptr || desc.tab_index < first->tab_index))
-      first = &desc;
-  return first->id;
-}
-
 }  // namespace
 
-QtForms::QtForms() {
-  try {
-    Create();
-  } catch (const std::bad_alloc&) {
-    creation_error_ = "The window could not be created: out of memory.";
-  }
-}
+QtForms::QtForms() = default;
 
 QtForms::~QtForms() {
   // The filter goes before the widgets that it watches.
@@ -160,7 +150,66 @@ QtForms::~QtForms() {
     if (w != nullptr) w->removeEventFilter(this);
 }
 
-void QtForms::Create() {
+QWidget* QtForms::CreateWidget(const ControlDescription& desc, QWidget* parent) {
+  const QString text = ToQString(desc.text);
+  switch (desc.kind) {
+    case ControlKind::TextBox:
+      if (desc.multiline) {
+        auto* box = new QPlainTextEdit(parent);
+        box->setTabChangesFocus(true);
+        const bool scrolls = desc.scroll_bars == ui::ScrollBars::Both;
+        box->setLineWrapMode(scrolls ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        box->setHorizontalScrollBarPolicy(policy);
+        box->setVerticalScrollBarPolicy(policy);
+        box->setPlainText(text);
+        connect(box, &QPlainTextEdit::textChanged, this,
+                [this, id = desc.id] { Raise(id, ui::Event::Change); });
+        return box;
+      } else {
+        auto* box = new QLineEdit(text, parent);
+        connect(box, &QLineEdit::textChanged, this,
+                [this, id = desc.id] { Raise(id, ui::Event::Change); });
+        return box;
+      }
+    case ControlKind::Label: {
+      auto* label = new QLabel(parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setText(text);
+      label->setAlignment(Qt::AlignTop |
+                          (desc.align == ui::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
+      return label;
+    }
+    case ControlKind::CommandButton: {
+      auto* button = new QPushButton(parent);
+      button->setText(QString(text).replace(u'&', QStringLiteral("&&")));
+      button->setAutoDefault(false);
+      connect(button, &QPushButton::clicked, this,
+              [this, id = desc.id] { Raise(id, ui::Event::Click); });
+      return button;
+    }
+    case ControlKind::Timer: break;
+  }
+  return nullptr;
+}
+
+bool QtForms::MakeFont(const ui::FontDescription& desc, QFont& out) {
+  out = FontOf(desc);
+  return !QFontInfo(out).family().isEmpty();
+}
+
+bool QtForms::StartTimer(QTimer& timer) {
+  timer.start();
+  return timer.isActive();
+}
+
+bool QtForms::CreationFailed(std::string_view object, std::string_view interface_name) {
+  creation_error_ = ui::DescribeCreationFailure(object, interface_name,
+                                                Status::Fail(kOutOfMemory, "not enough memory"));
+  return false;
+}
+
+bool QtForms::Create() {
   // The Windows style paints a button's face flat in its palette's Button
   // colour, pressed or not, so the press colour shows exactly; Fusion draws
   // a gradient over it.
@@ -171,10 +220,8 @@ void QtForms::Create() {
                                                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                                    Qt::WindowMinimizeButtonHint |
                                                    Qt::WindowCloseButtonHint);
-  window_->setObjectName(
-      QString::fromLatin1(form.name.data(), static_cast<qsizetype>(form.name.size())));
-  window_->setWindowTitle(
-      QString::fromUtf16(form.caption.data(), static_cast<qsizetype>(form.caption.size())));
+  window_->setObjectName(Latin1(form.name));
+  window_->setWindowTitle(ToQString(form.caption));
   if (style_) window_->setStyle(style_.get());
   // Where the description has the client area open, at its fixed size.
   window_->setGeometry(ui::TwipsToPixels(form.screen_left, kLayoutDpi),
@@ -187,81 +234,39 @@ void QtForms::Create() {
   if (!icon.isNull()) window_->setWindowIcon(icon);
 
   for (const ControlDescription& desc : ui::ControlTable()) {
-    const QString text =
-        QString::fromUtf16(desc.text.data(), static_cast<qsizetype>(desc.text.size()));
-    QWidget* w = nullptr;
-    switch (desc.kind) {
-      case ControlKind::TextBox:
-        if (desc.multiline) {
-          auto* box = new QPlainTextEdit(window_.get());
-          box->setTabChangesFocus(true);
-          const bool scrolls = desc.scroll_bars == ui::ScrollBars::Both;
-          box->setLineWrapMode(scrolls ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-          const Qt::ScrollBarPolicy policy =
-              scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-          box->setHorizontalScrollBarPolicy(policy);
-          box->setVerticalScrollBarPolicy(policy);
-          box->setPlainText(text);
-          connect(box, &QPlainTextEdit::textChanged, this,
-                  [this, id = desc.id] { Raise(id, ui::Event::Change); });
-          w = box;
-        } else {
-          auto* box = new QLineEdit(text, window_.get());
-          connect(box, &QLineEdit::textChanged, this,
-                  [this, id = desc.id] { Raise(id, ui::Event::Change); });
-          w = box;
-        }
-        break;
-      case ControlKind::Label: {
-        auto* label = new QLabel(window_.get());
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-        label->setAlignment(Qt::AlignTop |
-                            (desc.align == ui::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft));
-        if (desc.font.centipoints != 0) label->setFont(FontOf(desc.font));
-        w = label;
-        break;
-      }
-      case ControlKind::CommandButton: {
-        auto* button = new QPushButton(window_.get());
-        button->setText(QString(text).replace(u'&', QStringLiteral("&&")));
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this,
-                [this, id = desc.id] { Raise(id, ui::Event::Click); });
-        w = button;
-        break;
-      }
-      case ControlKind::Timer:
-        timer_ = new QTimer(window_.get());
-        timer_->setObjectName(
-            QString::fromLatin1(desc.name.data(), static_cast<qsizetype>(desc.name.size())));
-        timer_->setInterval(std::max(desc.interval_ms, kTimerMinimumMs));
-        connect(timer_, &QTimer::timeout, this,
-                [this, id = desc.id] { Raise(id, ui::Event::Timer); });
-        continue;
+    if (desc.kind == ControlKind::Timer) {
+      timer_ = new QTimer(window_.get());
+      timer_->setObjectName(Latin1(desc.name));
+      timer_->setInterval(std::max(desc.interval_ms, kTimerMinimumMs));
+      connect(timer_, &QTimer::timeout, this,
+              [this, id = desc.id] { Raise(id, ui::Event::Timer); });
+      continue;
     }
+    QWidget* w = CreateWidget(desc, window_.get());
+    if (w == nullptr) return CreationFailed(desc.name, ui::InterfaceName(desc.kind));
     widgets_[static_cast<std::size_t>(desc.id)] = w;
-    w->setObjectName(
-        QString::fromLatin1(desc.name.data(), static_cast<qsizetype>(desc.name.size())));
+    w->setObjectName(Latin1(desc.name));
     if (style_) w->setStyle(style_.get());
     w->setGeometry(
         ui::TwipsToPixels(desc.left, kLayoutDpi), ui::TwipsToPixels(desc.top, kLayoutDpi),
         ui::TwipsToPixels(desc.width, kLayoutDpi), ui::TwipsToPixels(desc.height, kLayoutDpi));
+    if (desc.font.centipoints != 0) {
+      QFont font;
+      if (!MakeFont(desc.font, font))
+        return CreationFailed("Font " + ToQString(desc.font.face).toStdString(), "Font");
+      w->setFont(font);
+    }
     if (desc.has_fore_colour) {
       QColor colour;
       if (ToQColor(desc.fore_colour, colour))
         SetRole(w, desc.kind == ControlKind::TextBox ? QPalette::Text : QPalette::WindowText,
                 colour);
     }
-    if (desc.has_back_colour && WriteBackColor(desc.id, desc.back_colour).ok == false)
-      creation_error_ = "The colour of " + std::string(desc.name) + " could not be set.";
-    if (desc.kind == ControlKind::TextBox) {
-      WriteLocked(desc.id, desc.locked);
+    if (desc.has_back_colour) WriteBackColor(desc.id, desc.back_colour);
+    if (desc.kind == ControlKind::TextBox) WriteLocked(desc.id, desc.locked);
+    if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton)
       w->installEventFilter(this);
-    }
-    if (desc.kind == ControlKind::CommandButton) w->installEventFilter(this);
   }
-  if (timer_ == nullptr) creation_error_ = "The window has no timer.";
 
   // The focus follows the tab index; labels and the timer never take it.
   std::vector<const ControlDescription*> order;
@@ -276,31 +281,39 @@ void QtForms::Create() {
             });
   for (std::size_t i = 1; i < order.size(); ++i)
     QWidget::setTabOrder(widget(order[i - 1]->id), widget(order[i]->id));
+  return true;
 }
 
 int QtForms::Run(ui::EventSink& events) {
-  if (!Start(events) || fatal_) return kFatalExitCode;
+  if (!Open(events) || fatal_) return kFatalExitCode;
   const int code = QApplication::exec();
   return fatal_ ? kFatalExitCode : code;
 }
 
-bool QtForms::Start(ui::EventSink& events) {
+bool QtForms::Open(ui::EventSink& events) {
   events_ = &events;
-  if (!creation_error_.empty()) {
+  bool created = false;
+  try {
+    created = Create();
+  } catch (const std::bad_alloc&) {
+    created = CreationFailed(ui::Form1Description().name, "Form");
+  }
+  if (!created) {
+    ReportFatal(creation_error_);
+    return false;
+  }
+  // Started before the window shows, so that a timer that cannot run stops
+  // start-up with nothing on screen; no tick is delivered before the window
+  // is up, as the event loop has not run yet.
+  const ControlDescription& timer = ui::DescriptionOf(ControlId::Timer);
+  if (timer.enabled && !StartTimer(*timer_)) {
+    CreationFailed(timer.name, ui::InterfaceName(timer.kind));
     ReportFatal(creation_error_);
     return false;
   }
   window_->show();
   window_->activateWindow();
-  widget(FirstFocus())->setFocus(Qt::OtherFocusReason);
-  if (ui::DescriptionOf(ControlId::Timer).enabled) {
-    timer_->start();
-    if (!timer_->isActive()) {
-      window_->hide();
-      ReportFatal("The timer could not be started.");
-      return false;
-    }
-  }
+  widget(ui::FirstInTabOrder())->setFocus(Qt::OtherFocusReason);
   return true;
 }
 

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/forms.h"
+#include "ui/window_description.h"
 
+class QFont;
 class QPlainTextEdit;
 class QStyle;
 class QTimer;
@@ -20,22 +22,22 @@ class QWidget;
 
 namespace lettrimo::qt {
 
-class QtForms final : public QObject, public ui::FormsRuntime {
+class QtForms : public QObject, public ui::FormsRuntime {
  public:
-  // Creates the window and its controls, not yet shown.
   QtForms();
   ~QtForms() override;
   QtForms(const QtForms&) = delete;
   QtForms& operator=(const QtForms&) = delete;
 
-  // Start, then the event loop; returns the exit code: 0 when the user closed
-  // the window, 1 after a run-time error or when start-up failed.
+  // Creates the window and everything in it, shows it, runs the event loop
+  // delivering events to `events`, and returns the exit code: 0 when the
+  // user closed the window, 1 after a run-time error or when anything could
+  // not be created (then the window is never shown).
   int Run(ui::EventSink& events);
-
-  // Shows the window with the focus in the first control of the tab order
-  // and starts the timer; events go to `events` from now on. False when the
-  // window could not be made (reported already; the window stays hidden).
-  bool Start(ui::EventSink& events);
+  // The start of Run without its event loop, for a host that runs its own
+  // (the tests): the window shown with the focus in the first control of the
+  // tab order, the timer started. False once the failure has been reported.
+  bool Open(ui::EventSink& events);
 
   ui::Status ReadText(ui::ControlId box, Text& out) override;
   ui::Status WriteText(ui::ControlId box, const Text& text) override;
@@ -61,8 +63,16 @@ class QtForms final : public QObject, public ui::FormsRuntime {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // What start-up creates, one call each, so that a test build can make any
+  // of them fail: a control's widget (null: not created), a label's font,
+  // the timer's start.
+  virtual QWidget* CreateWidget(const ui::ControlDescription& desc, QWidget* parent);
+  virtual bool MakeFont(const ui::FontDescription& desc, QFont& out);
+  virtual bool StartTimer(QTimer& timer);
+
  private:
-  void Create();
+  bool Create();
+  bool CreationFailed(std::string_view object, std::string_view interface_name);
   void Raise(ui::ControlId id, ui::Event event, const ui::MouseArgs& args = {});
   bool OnButtonMouse(ui::ControlId id, QEvent* event);
   bool OnBoxKey(QPlainTextEdit* box, QEvent* event);
@@ -74,7 +84,7 @@ class QtForms final : public QObject, public ui::FormsRuntime {
   std::array<QWidget*, ui::kControlCount> widgets_{};
   QTimer* timer_ = nullptr;
   ui::EventSink* events_ = nullptr;
-  std::string creation_error_;  // empty when the window was made
+  std::string creation_error_;
   bool fatal_ = false;
 };
 
