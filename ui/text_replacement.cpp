@@ -1,0 +1,142 @@
+#include "ui/text_replacement.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace lettrimo::ui {
+namespace {
+
+constexpr bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether a cut before text[p] separates two code units that belong together.
+bool Splits(TextView text, std::size_t p) {
+  if (p == 0 || p >= text.size()) return false;
+  return (IsHigh(text[p - 1]) && IsLow(text[p])) || (text[p - 1] == u'\r' && text[p] == u'\n');
+}
+
+// Length of the common run of a and b from the front, four code units at a
+// time: the scan covers the whole text at every keystroke.
+std::size_t CommonPrefix(const char16_t* a, const char16_t* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+std::size_t CommonSuffix(const char16_t* a_end, const char16_t* b_end, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a_end - i - 4, sizeof x);
+    std::memcpy(&y, b_end - i - 4, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a_end[-1 - static_cast<std::ptrdiff_t>(i)] ==
+                      b_end[-1 - static_cast<std::ptrdiff_t>(i)])
+    ++i;
+  return i;
+}
+
+}  // namespace
+
+ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
+                                 const ReplacementLimits& limits) {
+  ReplacementPlan plan;
+  const std::size_t shorter = std::min(old_text.size(), new_text.size());
+  const std::size_t prefix = CommonPrefix(old_text.data(), new_text.data(), shorter);
+  if (prefix == old_text.size() && prefix == new_text.size()) return plan;
+  const std::size_t suffix = CommonSuffix(old_text.data() + old_text.size(),
+                                          new_text.data() + new_text.size(), shorter - prefix);
+  const std::size_t old_end = old_text.size() - suffix;
+  const std::size_t new_end = new_text.size() - suffix;
+
+  // From the first difference on: each difference ends where the two texts
+  // run alike again for `anchor` code units, looked for within `window` of
+  // it; the one that changes least is taken. Where none is found, the rest
+  // up to the common suffix is one replacement.
+  const std::size_t anchor = std::max<std::size_t>(limits.anchor, 1);
+  std::size_t a = prefix;
+  std::size_t b = prefix;
+  while (a < old_end || b < new_end) {
+    const std::size_t run = CommonPrefix(old_text.data() + a, new_text.data() + b,
+                                         std::min(old_end - a, new_end - b));
+    a += run;
+    b += run;
+    if (a == old_end && b == new_end) break;
+    std::size_t skip_old = old_end - a;
+    std::size_t skip_new = new_end - b;
+    bool found = false;
+    if (a < old_end && b < new_end) {
+      const std::size_t reach_old = std::min(limits.window, old_end - a);
+      const std::size_t reach_new = std::min(limits.window, new_end - b);
+      for (std::size_t cost = 1; cost <= reach_old + reach_new && !found; ++cost) {
+        const std::size_t lowest = cost > reach_new ? cost - reach_new : 0;
+        for (std::size_t i = lowest; i <= std::min(cost, reach_old); ++i) {
+          const std::size_t j = cost - i;
+          const std::size_t oa = a + i, nb = b + j;
+          const bool at_ends = oa == old_end && nb == new_end;
+          if (at_ends ||
+              (oa + anchor <= old_end && nb + anchor <= new_end &&
+               CommonPrefix(old_text.data() + oa, new_text.data() + nb, anchor) == anchor)) {
+            skip_old = i;
+            skip_new = j;
+            found = true;
+            break;
+          }
+        }
+      }
+    }
+    plan.ranges.push_back({a, skip_old, b, skip_new});
+    a += skip_old;
+    b += skip_new;
+    if (plan.ranges.size() > limits.max_ranges) return {true, {}};
+  }
+
+  // Widen each replacement over the common code units around it until no
+  // boundary splits a pair; replacements that then meet become one.
+  std::vector<Replacement> merged;
+  for (Replacement r : plan.ranges) {
+    while (Splits(old_text, r.at) || Splits(new_text, r.from)) {
+      --r.at;
+      --r.from;
+      ++r.removed;
+      ++r.inserted;
+    }
+    while (Splits(old_text, r.at + r.removed) || Splits(new_text, r.from + r.inserted)) {
+      ++r.removed;
+      ++r.inserted;
+    }
+    if (!merged.empty() && merged.back().at + merged.back().removed >= r.at) {
+      Replacement& last = merged.back();
+      last.removed = r.at + r.removed - last.at;
+      last.inserted = r.from + r.inserted - last.from;
+    } else {
+      merged.push_back(r);
+    }
+  }
+  plan.ranges = std::move(merged);
+
+  std::size_t changed = 0;
+  for (const Replacement& r : plan.ranges) changed += r.removed + r.inserted;
+  if (changed > limits.max_changed ||
+      changed * 256 > limits.max_changed_share * std::max<std::size_t>(new_text.size(), 1))
+    return {true, {}};
+  return plan;
+}
+
+Text ApplyReplacements(TextView old_text, TextView new_text, const ReplacementPlan& plan) {
+  if (plan.full_write) return Text(new_text);
+  Text out(old_text);
+  for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r)
+    out.replace(r->at, r->removed, new_text.substr(r->from, r->inserted));
+  return out;
+}
+
+}  // namespace lettrimo::ui

@@ -1,0 +1,53 @@
+// The few replacements that turn a box's old text into its new one, so that
+// a runtime can apply only what changed instead of rewriting the whole text.
+// Toolkit-neutral: offsets are UTF-16 code units.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "snippet/snippet.h"
+
+namespace lettrimo::ui {
+
+// Replace old[at, at + removed) with new[from, from + inserted).
+struct Replacement {
+  std::size_t at = 0;
+  std::size_t removed = 0;
+  std::size_t from = 0;
+  std::size_t inserted = 0;
+
+  friend bool operator==(const Replacement&, const Replacement&) = default;
+};
+
+struct ReplacementLimits {
+  // More than this many code units removed plus inserted: write it whole.
+  std::size_t max_changed = 64 * 1024;
+  // More changed than this share of the new text (in 1/256): write it whole.
+  std::size_t max_changed_share = 128;
+  // More separate replacements than this: write it whole.
+  std::size_t max_ranges = 16;
+  // How far past a difference, in each text, a common run is looked for.
+  std::size_t window = 64;
+  // How long a run must be to count as common again.
+  std::size_t anchor = 24;
+};
+
+struct ReplacementPlan {
+  // Everything differs too much: the runtime writes the whole new text.
+  bool full_write = false;
+  // In ascending order, disjoint and separated by common text; empty when
+  // the texts are equal. Applied last one first, each `at` stays valid.
+  std::vector<Replacement> ranges;
+};
+
+// No boundary of a replacement falls inside a surrogate pair or a CR LF, in
+// either text.
+ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
+                                 const ReplacementLimits& limits = {});
+
+// old_text with the plan's replacements applied (a full-write plan gives
+// new_text itself); for tests and checks.
+Text ApplyReplacements(TextView old_text, TextView new_text, const ReplacementPlan& plan);
+
+}  // namespace lettrimo::ui
