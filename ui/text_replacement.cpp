@@ -38,8 +38,8 @@ std::size_t CommonSuffix(const char16_t* a_end, const char16_t* b_end, std::size
     std::memcpy(&y, b_end - i - 4, sizeof y);
     if (x != y) break;
   }
-  while (i < n && a_end[-1 - static_cast<std::ptrdiff_t>(i)] ==
-                      b_end[-1 - static_cast<std::ptrdiff_t>(i)])
+  while (i < n &&
+         a_end[-1 - static_cast<std::ptrdiff_t>(i)] == b_end[-1 - static_cast<std::ptrdiff_t>(i)])
     ++i;
   return i;
 }
@@ -65,8 +65,8 @@ ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
   std::size_t a = prefix;
   std::size_t b = prefix;
   while (a < old_end || b < new_end) {
-    const std::size_t run = CommonPrefix(old_text.data() + a, new_text.data() + b,
-                                         std::min(old_end - a, new_end - b));
+    const std::size_t run =
+        CommonPrefix(old_text.data() + a, new_text.data() + b, std::min(old_end - a, new_end - b));
     a += run;
     b += run;
     if (a == old_end && b == new_end) break;

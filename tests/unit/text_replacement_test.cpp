@@ -104,12 +104,11 @@ TEST(PlanReplacements, Cases) {
        "(0,1,0,1)"},
       {"change at the very end", u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklmnopqrstuvwxyZ",
        "(25,1,25,1)"},
-      {"insertion", u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklm-nopqrstuvwxyz",
-       "(13,0,13,1)"},
+      {"insertion", u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklm-nopqrstuvwxyz", "(13,0,13,1)"},
       {"deletion", u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklnopqrstuvwxyz", "(12,1,12,0)"},
       {"the low half of a pair changes: the pair is replaced whole",
-       u"abcdefghijklm" + hi + lo1 + u"nopqrstuvwxyz", u"abcdefghijklm" + hi + lo2 + u"nopqrstuvwxyz",
-       "(13,2,13,2)"},
+       u"abcdefghijklm" + hi + lo1 + u"nopqrstuvwxyz",
+       u"abcdefghijklm" + hi + lo2 + u"nopqrstuvwxyz", "(13,2,13,2)"},
       {"a character goes in between a high and a low half",
        u"abcdefghijklm" + hi + lo1 + u"nopqrstuvwxyz",
        u"abcdefghijklm" + hi + u"x" + lo1 + u"nopqrstuvwxyz", "(13,2,13,3)"},
@@ -119,8 +118,8 @@ TEST(PlanReplacements, Cases) {
        u"abcdefghijklm\r\n\r\nnopqrstuvwxyz", "(15,0,15,2)"},
       {"a line break goes", u"abcdefghijklm\r\nnopqrstuvwxyz", u"abcdefghijklmnopqrstuvwxyz",
        "(13,2,13,0)"},
-      {"the LF of a CR LF goes", u"abcdefghijklm\r\nnopqrstuvwxyz",
-       u"abcdefghijklm\rnopqrstuvwxyz", "(13,2,13,1)"},
+      {"the LF of a CR LF goes", u"abcdefghijklm\r\nnopqrstuvwxyz", u"abcdefghijklm\rnopqrstuvwxyz",
+       "(13,2,13,1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -199,6 +199,9 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
       return ::CallWindowProcW(original, hwnd, message, wparam, lparam);
     }
   }
+  // A multi-line box reports no EN_CHANGE for these.
+  if ((message == WM_SETTEXT || message == EM_SETHANDLE) && self->writing_ == 0)
+    self->control(*id).writer.Forget();
   LRESULT result = ::CallWindowProcW(original, hwnd, message, wparam, lparam);
   if (message == WM_GETDLGCODE) {
     // Tab moves the focus on, also out of a multi-line box, and Escape is not
@@ -441,6 +444,7 @@ void Win32Forms::OnCommand(int id, int code) {
     Raise(control_id, ui::Event::Click);
   } else if (kind == ControlKind::TextBox && code == EN_CHANGE && writing_ == 0) {
     // The runtime raises Change itself for its own writes.
+    control(control_id).writer.Forget();
     Raise(control_id, ui::Event::Change);
   }
 }
@@ -558,15 +562,6 @@ void Win32Forms::OnDrawItem(const DRAWITEMSTRUCT& item) {
 
 // --- The operations.
 
-bool Win32Forms::ContentEquals(HWND box, const Text& text) {
-  const int length = ::GetWindowTextLengthW(box);
-  if (static_cast<std::size_t>(length) != text.size()) return false;
-  if (length == 0) return true;
-  Text current;
-  if (!ReadText(*IdOf(box), current).ok) return false;
-  return current == text;
-}
-
 Status Win32Forms::ReadText(ControlId box, Text& out) {
   const HWND h = control(box).hwnd;
   ::SetLastError(0);
@@ -582,15 +577,20 @@ Status Win32Forms::ReadText(ControlId box, Text& out) {
 }
 
 Status Win32Forms::WriteText(ControlId box, const Text& text) {
-  const HWND h = control(box).hwnd;
-  // Only a box with a Change handler needs to know whether the text changed.
-  const bool raise = events_ != nullptr && events_->HasHandler(box, ui::Event::Change);
-  const bool changed = raise && !ContentEquals(h, text);
+  Control& c = control(box);
+  bool changed = false;
   ++writing_;
-  const BOOL ok = ::SetWindowTextW(h, Wide(text));
+  bool ok;
+  try {
+    ok = c.writer.Write(c.hwnd, text, &changed);
+  } catch (...) {
+    --writing_;
+    throw;
+  }
   --writing_;
   if (!ok) return LastError();
-  if (changed) Raise(box, ui::Event::Change);
+  if (changed && events_ != nullptr && events_->HasHandler(box, ui::Event::Change))
+    Raise(box, ui::Event::Change);
   return Status::Ok();
 }
 

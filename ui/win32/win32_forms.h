@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/forms.h"
+#include "ui/win32/edit_replace.h"
 #include "ui/win32/handles.h"
 #include "ui/window_description.h"
 
@@ -65,7 +66,8 @@ class Win32Forms : public ui::FormsRuntime {
     WNDPROC original_proc = nullptr;  // the class's, while the runtime's stands in
     ui::Colour back_colour = 0;
     bool has_back_colour = false;
-    Text caption;  // labels: what is shown, so an unchanged caption costs nothing
+    Text caption;          // labels: what is shown, so an unchanged caption costs nothing
+    TextBoxWriter writer;  // text boxes: writes only what changed
   };
 
   static LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM) noexcept;
@@ -97,7 +99,6 @@ class Win32Forms : public ui::FormsRuntime {
   HBRUSH BrushFor(ui::Colour colour);
   Control& control(ui::ControlId id) { return controls_[static_cast<std::size_t>(id)]; }
   std::optional<ui::ControlId> IdOf(HWND child) const;
-  bool ContentEquals(HWND box, const Text& text);
 
   HINSTANCE instance_;
   unique_hwnd window_;
