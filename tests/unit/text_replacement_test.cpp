@@ -21,9 +21,12 @@ bool Splits(TextView text, std::size_t p) {
 std::string Describe(const ReplacementPlan& plan) {
   if (plan.full_write) return "full write";
   std::string out;
-  for (const Replacement& r : plan.ranges)
-    out += "(" + std::to_string(r.at) + "," + std::to_string(r.removed) + "," +
-           std::to_string(r.from) + "," + std::to_string(r.inserted) + ")";
+  for (const Replacement& r : plan.ranges) {
+    out += '(';
+    for (const std::size_t n : {r.at, r.removed, r.from, r.inserted})
+      out.append(std::to_string(n)) += ',';
+    out.back() = ')';
+  }
   return out.empty() ? "none" : out;
 }
 

@@ -23,9 +23,9 @@
 namespace lettrimo::win32 {
 namespace {
 
-constexpr DWORD kSnippetStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE |
-                                ES_WANTRETURN | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL |
-                                ES_AUTOHSCROLL | ES_READONLY;
+constexpr DWORD kSnippetStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN |
+                                ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL |
+                                ES_READONLY;
 constexpr wchar_t kClass[] = L"LettrimoEditWriteTest";
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
@@ -71,8 +71,9 @@ struct Pair {
 Pair* g_pair = nullptr;
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_COMMAND && g_pair != nullptr && reinterpret_cast<HWND>(lparam) == g_pair->replaced &&
-      HIWORD(wparam) == EN_CHANGE && g_pair->writing == 0)
+  if (message == WM_COMMAND && g_pair != nullptr &&
+      reinterpret_cast<HWND>(lparam) == g_pair->replaced && HIWORD(wparam) == EN_CHANGE &&
+      g_pair->writing == 0)
     g_pair->writer.Forget();
   return ::DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -181,8 +182,7 @@ BoxState StateOf(HWND box) {
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 5; ++x)
       s.Add("character at point " + std::to_string(x) + "," + std::to_string(y),
-            Send(box, EM_CHARFROMPOS, 0,
-                 MAKELPARAM(client.right * x / 4, client.bottom * y / 4)));
+            Send(box, EM_CHARFROMPOS, 0, MAKELPARAM(client.right * x / 4, client.bottom * y / 4)));
   s.pixels = Pixels(box, s.width, s.height);
   return s;
 }
@@ -227,9 +227,9 @@ class EditWriteTest : public testing::Test {
     }();
     const int width = ui::TwipsToPixels(desc.width, dpi);
     const int height = ui::TwipsToPixels(desc.height, dpi);
-    pair_.form = ::CreateWindowExW(0, kClass, L"Edit write", WS_OVERLAPPED | WS_CAPTION |
-                                   WS_CLIPCHILDREN, 0, 0, 2 * width + 60, height + 80, nullptr,
-                                   nullptr, instance, nullptr);
+    pair_.form =
+        ::CreateWindowExW(0, kClass, L"Edit write", WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN, 0,
+                          0, 2 * width + 60, height + 80, nullptr, nullptr, instance, nullptr);
     ASSERT_NE(pair_.form, nullptr);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
@@ -425,28 +425,27 @@ TEST_F(EditWriteTest, TextsOfAnyShape) {
       {"empty to empty", [](const Text&) { return Text(); }, nullptr},
       {"empty old text", [](const Text&) { return Lines(5000); }, nullptr},
       {"the same text again", [](const Text& t) { return t; }, nullptr},
-      {"the same text, scrolled and selected",
-       [](const Text& t) { return t; },
+      {"the same text, scrolled and selected", [](const Text& t) { return t; },
        [](HWND box) {
          Scroll(box, WM_VSCROLL, SB_PAGEDOWN, 2);
          Send(box, EM_SETSEL, 10, 20);
        }},
       {"a change at the very start", [](const Text& t) { return u"X" + t.substr(1); }, nullptr},
-      {"a change at the very end",
-       [](const Text& t) { return t.substr(0, t.size() - 1) + u"Y"; }, nullptr},
+      {"a change at the very end", [](const Text& t) { return t.substr(0, t.size() - 1) + u"Y"; },
+       nullptr},
       {"lines removed at the end", [](const Text& t) { return t.substr(0, t.size() - 700); },
        nullptr},
       {"lines added at the start", [](const Text& t) { return Lines(680) + t; }, nullptr},
       {"the last line emptied", [](const Text& t) { return t.substr(0, t.rfind(u'\n') + 1); },
        nullptr},
       {"three lines in place of many", [](const Text&) { return Text(u"a\r\nb\r\nc"); }, nullptr},
-      {"many lines, the view scrolled to the end",
-       [](const Text&) { return Lines(8000); },
+      {"many lines, the view scrolled to the end", [](const Text&) { return Lines(8000); },
        nullptr},
-      {"one line changed, scrolled to the end", [](const Text& t) { return t.substr(0, 7000) + u"#" + t.substr(7001); },
+      {"one line changed, scrolled to the end",
+       [](const Text& t) { return t.substr(0, 7000) + u"#" + t.substr(7001); },
        [](HWND box) { Scroll(box, WM_VSCROLL, SB_BOTTOM, 1); }},
-      {"the line count shrinks below one page",
-       [](const Text& t) { return t.substr(0, 400); }, nullptr},
+      {"the line count shrinks below one page", [](const Text& t) { return t.substr(0, 400); },
+       nullptr},
       {"empty new text", [](const Text&) { return Text(); }, nullptr},
   };
   for (const Step& step : steps) {

@@ -148,9 +148,8 @@ bool TextBoxWriter::Write(HWND box, const Text& text, bool* changed) {
     }
     try {
       last_.assign(length, u'\0');
-      last_.resize(static_cast<std::size_t>(
-          ::GetWindowTextW(box, reinterpret_cast<wchar_t*>(last_.data()),
-                           static_cast<int>(length) + 1)));
+      last_.resize(static_cast<std::size_t>(::GetWindowTextW(
+          box, reinterpret_cast<wchar_t*>(last_.data()), static_cast<int>(length) + 1)));
       known_ = true;
     } catch (const std::bad_alloc&) {
       Forget();
