@@ -199,6 +199,9 @@ std::map<std::string, double> Values(const std::vector<std::string>& fields, std
   return values;
 }
 
+// Judged on the speed-up as printed, to one decimal.
+bool AtLeast(double speedup, double goal) { return std::round(speedup * 10) >= goal * 10; }
+
 void Update(bool smoke) {
   const auto records = RunWindowProgram(smoke ? L"update --smoke" : L"update");
   struct Row {
@@ -206,52 +209,65 @@ void Update(bool smoke) {
     std::size_t length;
     bool lines;
     std::string reps, allocations;
-    bool keystroke;
+    std::string change;  // paste, keystroke (at the end) or middle
     std::map<std::string, double> ms;
   };
   std::vector<Row> rows;
   for (const auto& r : records) {
-    if (r.size() < 5 || r[0] != "update") continue;
+    if (r.size() < 6 || r[0] != "update") continue;
     Row row;
     row.length = static_cast<std::size_t>(std::strtoull(r[2].c_str(), nullptr, 10));
     row.lines = r[1] == "lines";
     row.text = Size(row.length) + (row.lines ? ", a line break every 68" : ", one line");
     row.reps = r[3];
     row.allocations = r[4];
-    row.keystroke = r.size() > 5 && r[5] == "keystroke";
-    if (row.keystroke) row.text = "last character typed at the end of " + row.text;
+    row.change = r[5];
+    if (row.change == "keystroke") row.text = "last character typed at the end of " + row.text;
+    if (row.change == "middle") row.text = "a character typed in the middle of " + row.text;
+    if (row.change == "paste") row.text = "pasted: " + row.text;
     for (const auto& [key, seconds] : Values(r, 6)) row.ms[key] = seconds * 1e3;
     rows.push_back(std::move(row));
   }
   std::printf(
       "\n### Update path: a change of the input box until the snippet box holds the new snippet "
       "and both are painted (median ms)\n\n"
-      "| Text (characters) | Real window | Bare: WM_SETTEXT of both | Ratio | Goal | "
-      "Bare: the same change, snippet written in its EN_CHANGE | Ratio | Runs |\n"
-      "|---|---:|---:|---:|---|---:|---:|---:|\n");
+      "| Change (characters) | Real window | Bare: WM_SETTEXT of both | Real / bare | "
+      "Bare / real (speed-up) | Goal | "
+      "Bare: the same change, snippet written in its EN_CHANGE | Real / same | Runs |\n"
+      "|---|---:|---:|---:|---:|---|---:|---:|---:|\n");
   for (Row& row : rows) {
     const double ratio = row.ms["bare"] > 0 ? row.ms["real"] / row.ms["bare"] : 0;
-    const double paste_ratio = row.ms["same"] > 0 ? row.ms["real"] / row.ms["same"] : 0;
-    const char* goal = !row.lines || row.keystroke || row.length < (100u << 10) ? "-"
-                       : Within(ratio, 1.2)                                     ? "met (<= 1.2x)"
-                                            : "MISSED (<= 1.2x)";
-    std::printf("| %s | %.2f | %.2f | %.2fx | %s | %.2f | %.2fx | %s |\n", row.text.c_str(),
-                row.ms["real"], row.ms["bare"], ratio, goal, row.ms["same"], paste_ratio,
-                row.reps.c_str());
+    const double speedup = row.ms["real"] > 0 ? row.ms["bare"] / row.ms["real"] : 0;
+    const double same_ratio = row.ms["same"] > 0 ? row.ms["real"] / row.ms["same"] : 0;
+    std::string goal = "-";
+    if (row.change == "paste") {
+      if (row.lines && row.length >= (100u << 10))
+        goal = Within(ratio, 1.2) ? "met (real / bare <= 1.2x)" : "MISSED (real / bare <= 1.2x)";
+    } else {
+      // A keystroke: the bare window's full write is the platform's price
+      // for the same snippet; the runtime writes only what changed.
+      const double want = !row.lines                   ? 1.0
+                          : row.length >= (1u << 20)   ? 20.0
+                          : row.length >= (100u << 10) ? 10.0
+                                                       : 5.0;
+      goal = Format("%s (>= %.0fx)", AtLeast(speedup, want) ? "met" : "MISSED", want);
+    }
+    std::printf("| %s | %.2f | %.2f | %.2fx | %.1fx | %s | %.2f | %.2fx | %s |\n", row.text.c_str(),
+                row.ms["real"], row.ms["bare"], ratio, speedup, goal.c_str(), row.ms["same"],
+                same_ratio, row.reps.c_str());
   }
   std::printf(
       "\n#### Where the time goes (median ms of each step)\n\n"
-      "| Text | Real: input box | Real: handler's reads and build | Real: Text2 write | "
-      "Real: paint | Bare: input box (WM_SETTEXT) | Bare: Text2 write | Bare: paint | "
-      "Same change: input box | Same change: Text2 write | Same change: paint | "
-      "Text-sized allocations per update |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| Change | Real: input box | Real: reading the input box | Real: building | "
+      "Real: comparing | Real: applying to Text2 | Real: paint | Bare: input box | "
+      "Bare: Text2 write | Bare: paint | Text-sized allocations per update |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (Row& row : rows)
-    std::printf(
-        "| %s | %.2f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n",
-        row.text.c_str(), row.ms["real.input"], row.ms["real.handler"], row.ms["real.text2"],
-        row.ms["real.paint"], row.ms["bare.input"], row.ms["bare.text2"], row.ms["bare.paint"],
-        row.ms["same.input"], row.ms["same.text2"], row.ms["same.paint"], row.allocations.c_str());
+    std::printf("| %s | %.2f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n",
+                row.text.c_str(), row.ms["real.input"], row.ms["real.read"], row.ms["real.build"],
+                row.ms["real.compare"], row.ms["real.apply"], row.ms["real.paint"],
+                row.ms["bare.input"], row.ms["bare.text2"], row.ms["bare.paint"],
+                row.allocations.c_str());
 }
 
 // One window in a process of its own, measured over `seconds` once it is

@@ -138,7 +138,33 @@ LRESULT CALLBACK LabelWatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
   return ::CallWindowProcW(g_label_watch.original, hwnd, message, wparam, lparam);
 }
 
+// Marks in the handler's run, from the messages it sends the two boxes: the
+// read of the input box (WM_GETTEXT), the snippet box's length (the first
+// thing the runtime's write asks, so the build has ended), and the first
+// message of the write itself (EM_GETSEL of the replacement, or WM_SETTEXT
+// of a full write), so that comparing lies between the last two.
+struct Marks {
+  double read_enter = 0, read_leave = 0;
+  double length = 0;
+  double apply = 0;
+  void Reset() { *this = {}; }
+} g_marks;
+
+Watch g_input_watch;
+
+LRESULT CALLBACK InputWatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_GETTEXT)
+    return ::CallWindowProcW(g_input_watch.original, hwnd, message, wparam, lparam);
+  g_marks.read_enter = Seconds();
+  const LRESULT r = ::CallWindowProcW(g_input_watch.original, hwnd, message, wparam, lparam);
+  g_marks.read_leave = Seconds();
+  return r;
+}
+
 LRESULT CALLBACK SnippetWatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_GETTEXTLENGTH && g_marks.length == 0) g_marks.length = Seconds();
+  if ((message == EM_GETSEL || message == WM_SETTEXT) && g_marks.length != 0 && g_marks.apply == 0)
+    g_marks.apply = Seconds();
   if (message != WM_SETTEXT)
     return ::CallWindowProcW(g_snippet_watch.original, hwnd, message, wparam, lparam);
   g_snippet_watch.enter = Seconds();
@@ -165,9 +191,10 @@ struct UpdateCase {
   const char* shape;  // "lines" or "one line"
   std::size_t length;
   int reps;
-  // false: the whole text pasted into the empty box; true: its last
-  // character typed at the end of the rest.
-  bool keystroke = false;
+  // The whole text pasted into the empty box, or one of its characters
+  // typed into the rest: its last one, or the one in its middle.
+  enum Change { kPaste, kAtEnd, kInMiddle } change = kPaste;
+  bool keystroke() const { return change != kPaste; }
 };
 
 std::u16string MessageFor(const UpdateCase& c) {
@@ -215,43 +242,64 @@ void RunUpdate(bool smoke, HWND bare_form) {
   const HWND bare1 = ::GetDlgItem(bare_form, kInputId);
   const HWND bare2 = ::GetDlgItem(bare_form, kSnippetId);
   if (!CheckAlike(text1, bare1, "Text1") || !CheckAlike(text2, bare2, "Text2")) return;
-  if (!Hook(form, g_form_watch, FormWatchProc) || !Hook(text2, g_snippet_watch, SnippetWatchProc))
+  if (!Hook(form, g_form_watch, FormWatchProc) || !Hook(text2, g_snippet_watch, SnippetWatchProc) ||
+      !Hook(text1, g_input_watch, InputWatchProc))
     return Fail("could not watch the real window");
 
+  using C = UpdateCase;
   const std::vector<UpdateCase> cases =
       smoke ? std::vector<UpdateCase>{{"lines", 1 << 10, 2},
                                       {"lines", 10 << 10, 1},
                                       {"one line", 2000, 1},
-                                      {"lines", 10 << 10, 1, true}}
-            : std::vector<UpdateCase>{{"lines", 1 << 10, 41},         {"lines", 100 << 10, 11},
-                                      {"lines", 1 << 20, 5},          {"one line", 20000, 3},
-                                      {"one line", 80000, 3},         {"lines", 1 << 10, 41, true},
-                                      {"lines", 100 << 10, 11, true}, {"lines", 1 << 20, 5, true},
-                                      {"one line", 80000, 5, true}};
+                                      {"lines", 10 << 10, 1, C::kAtEnd},
+                                      {"lines", 10 << 10, 2, C::kInMiddle}}
+            : std::vector<UpdateCase>{{"lines", 1 << 10, 41},
+                                      {"lines", 100 << 10, 11},
+                                      {"lines", 1 << 20, 5},
+                                      {"one line", 20000, 3},
+                                      {"one line", 80000, 3},
+                                      {"lines", 1 << 10, 41, C::kAtEnd},
+                                      {"lines", 100 << 10, 11, C::kAtEnd},
+                                      {"lines", 1 << 20, 5, C::kAtEnd},
+                                      {"one line", 80000, 5, C::kAtEnd},
+                                      {"lines", 1 << 10, 41, C::kInMiddle},
+                                      {"lines", 100 << 10, 15, C::kInMiddle},
+                                      {"lines", 1 << 20, 9, C::kInMiddle},
+                                      {"lines", 10 << 20, 3, C::kInMiddle},
+                                      {"one line", 20000, 9, C::kInMiddle}};
   for (const UpdateCase& c : cases) {
     const std::u16string message = MessageFor(c);
-    const std::u16string snippet = ExpectedSnippet(message, message.size());
+    // Where the change goes in, and so where the caret ends (the count).
+    const std::size_t at = c.change == C::kPaste   ? 0
+                           : c.change == C::kAtEnd ? message.size() - 1
+                                                   : message.size() / 2;
+    const std::size_t typed_length = c.keystroke() ? 1 : message.size();
+    const std::u16string snippet = ExpectedSnippet(message, at + typed_length);
     // What the box holds before the change, and the change itself.
-    const std::u16string before = c.keystroke ? message.substr(0, message.size() - 1) : u"";
-    const std::u16string typed = c.keystroke ? message.substr(message.size() - 1) : message;
-    const std::u16string snippet_before = ExpectedSnippet(before, before.size());
+    const std::u16string before =
+        c.keystroke() ? message.substr(0, at) + message.substr(at + 1) : u"";
+    const std::u16string typed = message.substr(at, typed_length);
+    const std::u16string snippet_before = ExpectedSnippet(before, at);
     // Brings a window to the state before the change: its input box holding
-    // `before` with the caret at its end, its snippet box the snippet for it.
+    // `before` with the caret where the change goes, its snippet box the
+    // snippet for it.
     const auto prepare = [&](HWND box, HWND snippet_box, HWND window) {
-      if (c.keystroke && static_cast<std::size_t>(::GetWindowTextLengthW(box)) == message.size()) {
+      if (c.keystroke() &&
+          static_cast<std::size_t>(::GetWindowTextLengthW(box)) == message.size()) {
         // Take the typed character back out: setting a long line anew would
         // cost the box seconds of wrapping each time. In the real window this
         // is a change, and the handler rewrites the snippet box.
-        ::SendMessageW(box, EM_SETSEL, before.size(), message.size());
+        ::SendMessageW(box, EM_SETSEL, at, at + 1);
         ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
       } else {
         // A write the box reports no change for.
         ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(before)));
       }
-      ::SendMessageW(box, EM_SETSEL, before.size(), before.size());
+      ::SendMessageW(box, EM_SETSEL, at, at);
       // Both snippet boxes alike, as the keystroke finds them: an unchanged
-      // text would cost a box less (its scroll bars stay as they are).
-      if (c.keystroke)
+      // text would cost a box less (its scroll bars stay as they are). The
+      // real one holds it already where its handler has just written it.
+      if (c.keystroke() && !SameText(snippet_box, snippet_before))
         ::SendMessageW(snippet_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
       // Each window changes as the active one, with the focus in its input
       // box, as the user's window is.
@@ -280,6 +328,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
           // The text-sized buffers of the C++ code: at least the message's size.
           bench::CountAllocationsFrom(message.size());
           const std::uint64_t allocations_before = bench::CountedAllocations();
+          g_marks.Reset();
           const double t0 = Seconds();
           change(text1);
           const double t1 = Seconds();
@@ -293,6 +342,13 @@ void RunUpdate(bool smoke, HWND bare_form) {
           steps["real.input"].push_back(t1 - t0 - handler);
           steps["real.handler"].push_back(handler - text2_write);
           steps["real.text2"].push_back(text2_write);
+          // The handler's run, step by step (see Marks).
+          if (g_marks.length != 0 && g_marks.apply != 0) {
+            steps["real.read"].push_back(g_marks.read_leave - g_marks.read_enter);
+            steps["real.build"].push_back(g_marks.length - g_marks.read_leave);
+            steps["real.compare"].push_back(g_marks.apply - g_marks.length);
+            steps["real.apply"].push_back(g_form_watch.leave - g_marks.apply);
+          }
           steps["real.paint"].push_back(t2 - t1);
           if (!SameText(text2, snippet) || !SameText(text1, message))
             return Fail(Format("the real window's snippet is wrong at %zu", c.length));
@@ -300,10 +356,10 @@ void RunUpdate(bool smoke, HWND bare_form) {
           const std::string key = contender == 1 ? "bare" : "same";
           prepare(bare1, bare2, bare_form);
           BareChange work;
-          if (contender == 1 && !c.keystroke) work.message = Wide(message);
+          if (contender == 1 && !c.keystroke()) work.message = Wide(message);
           work.in_change = contender == 2;
           work.typed = Wide(typed);
-          work.at = before.size();
+          work.at = at;
           work.snippet = Wide(snippet);
           const double t0 = Seconds();
           ::SendMessageW(bare_form, kBareChange, 0, reinterpret_cast<LPARAM>(&work));
@@ -321,12 +377,16 @@ void RunUpdate(bool smoke, HWND bare_form) {
     }
     // Medians in seconds, by contender and step; then the text-sized
     // allocations of one real update.
-    std::string record = Format("update\t%s\t%zu\t%d\t%d\t%s", c.shape, c.length, c.reps,
-                                big_allocations, c.keystroke ? "keystroke" : "paste");
+    std::string record =
+        Format("update\t%s\t%zu\t%d\t%d\t%s", c.shape, c.length, c.reps, big_allocations,
+               c.change == C::kPaste   ? "paste"
+               : c.change == C::kAtEnd ? "keystroke"
+                                       : "middle");
     for (const auto& [key, values] : steps)
       record += Format("\t%s=%.6f", key.c_str(), Median(values));
     Emit(record);
   }
+  Unhook(text1, g_input_watch);
   Unhook(text2, g_snippet_watch);
   Unhook(form, g_form_watch);
 }
