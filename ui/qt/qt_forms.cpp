@@ -18,6 +18,10 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -142,7 +146,16 @@ void SetRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
 
 }  // namespace
 
-QtForms::QtForms() = default;
+QtForms::QtForms() {
+#ifdef __GLIBC__
+  // A text the size of a box's content (read, built, converted) is made and
+  // freed on every change. glibc would raise its mmap threshold to the size
+  // of the first such block freed and keep the later ones in the heap: after
+  // a 10 MB paste that held 130 MB the process no longer used. Fixed, every
+  // block over 1 MiB is mapped and goes back to the system when freed.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
 
 QtForms::~QtForms() {
   // The filter goes before the widgets that it watches.

@@ -1,0 +1,390 @@
+// The Qt window side by side with a bare Qt window of the same shape doing
+// the same work. One process hosts one window (or, for the update path,
+// both, taking turns) and prints key=value lines that scripts/bench-qt
+// gathers into tables:
+//   perf_qt update ROUNDS        update path, median ms, both windows in turn
+//   perf_qt idle real|bare S     CPU used in S seconds with the window open
+//   perf_qt startup real|bare    ends at the window's first paint
+//   perf_qt memory real|bare     anonymous resident memory around a 10 Mi paste
+//   perf_qt smoke                each once, briefly, checking the results
+// The real window is the product's own: QtForms, Form1 and the Dispatcher,
+// wired as the program's main does.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/dispatch.h"
+#include "ui/form1.h"
+#include "ui/qt/qt_forms.h"
+#include "ui/window_description.h"
+
+namespace {
+
+namespace ui = lettrimo::ui;
+using ui::ControlId;
+using Clock = std::chrono::steady_clock;
+
+int failures = 0;
+void Check(bool ok, const std::string& what) {
+  if (ok) return;
+  std::fprintf(stderr, "CHECK FAILED: %s\n", what.c_str());
+  ++failures;
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// n characters of printable text with a line break (CR LF) every 68.
+QString Message(int n) {
+  QString text;
+  text.reserve(n);
+  for (int i = 0; text.size() < n; ++i) {
+    if (i % 70 == 68 && text.size() + 2 <= n) {
+      text += QStringLiteral("\r\n");
+      ++i;
+    } else {
+      text += QChar(u'a' + i % 26);
+    }
+  }
+  text.resize(n);
+  return text;
+}
+
+// The snippet spelt out here, not with the builder: the count is the caret
+// after the whole message, a break counting two.
+QString Snippet(const QString& message) {
+  const QString count = QString::number(message.size());
+  return QStringLiteral("new string[") + count +
+         QStringLiteral("];\r\nformat(string, sizeof(string), \"") + message +
+         QStringLiteral("\");");
+}
+
+// What a document holds for a text written with CR LF breaks.
+QString AsDocument(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QString(QChar(0x2029)));
+}
+
+// Until the event queue is drained and the window painted.
+void Settle(QWidget* window) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  window->repaint();
+}
+
+// A window under test: its input box, its snippet box, and how it answers
+// a change of the input box.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual QWidget* window() = 0;
+  virtual QPlainTextEdit* input() = 0;
+  virtual QPlainTextEdit* snippet() = 0;
+  // The bare window needs its snippet before the change; the real one
+  // builds its own.
+  virtual void Expect(const QString& snippet) = 0;
+  virtual void Reset() = 0;
+  void Show() {
+    window()->show();
+    window()->activateWindow();
+    input()->setFocus();
+    Settle(window());
+  }
+};
+
+class RealWindow final : public Window {
+ public:
+  RealWindow() { ok_ = runtime_.Open(dispatcher_); }
+  bool ok() const { return ok_; }
+  QWidget* window() override { return runtime_.window(); }
+  QPlainTextEdit* input() override {
+    return qobject_cast<QPlainTextEdit*>(runtime_.widget(ControlId::Text1));
+  }
+  QPlainTextEdit* snippet() override {
+    return qobject_cast<QPlainTextEdit*>(runtime_.widget(ControlId::Text2));
+  }
+  void Expect(const QString&) override {}
+  void Reset() override {
+    runtime_.WriteText(ControlId::Text1, u"");
+    Settle(window());
+  }
+
+ private:
+  lettrimo::qt::QtForms runtime_;
+  ui::Form1 form1_{runtime_};
+  ui::Dispatcher dispatcher_{runtime_, form1_};
+  bool ok_ = false;
+};
+
+// Form1's frame with its two boxes alone, made as the runtime makes them
+// (the same widget, style, settings and places), its timer at the same
+// interval with nothing to do, and the snippet written from the input box's
+// change, where the real window's handler writes it.
+class BareWindow final : public Window {
+ public:
+  BareWindow() : style_(QStyleFactory::create(QStringLiteral("Windows"))) {
+    const ui::FormDescription& form = ui::Form1Description();
+    window_.setWindowTitle(QStringLiteral("Bare"));
+    window_.setStyle(style_.get());
+    window_.setFixedSize(ui::TwipsToPixels(form.client_width, 96),
+                         ui::TwipsToPixels(form.client_height, 96));
+    input_ = Box(ControlId::Text1);
+    snippet_ = Box(ControlId::Text2);
+    snippet_->setReadOnly(true);
+    snippet_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QObject::connect(input_, &QPlainTextEdit::textChanged, [this] {
+      const QSignalBlocker quiet(snippet_);
+      snippet_->setPlainText(next_);
+    });
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [] {});
+    timer_.start();
+  }
+  QWidget* window() override { return &window_; }
+  QPlainTextEdit* input() override { return input_; }
+  QPlainTextEdit* snippet() override { return snippet_; }
+  void Expect(const QString& snippet) override { next_ = snippet; }
+  void Reset() override {
+    next_ = Snippet(QString());
+    input_->clear();
+    Settle(&window_);
+  }
+
+ private:
+  QPlainTextEdit* Box(ControlId id) {
+    const ui::ControlDescription& desc = ui::DescriptionOf(id);
+    auto* box = new QPlainTextEdit(&window_);
+    box->setStyle(style_.get());
+    box->setTabChangesFocus(true);
+    const bool scrolls = desc.scroll_bars == ui::ScrollBars::Both;
+    box->setLineWrapMode(scrolls ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    box->setHorizontalScrollBarPolicy(policy);
+    box->setVerticalScrollBarPolicy(policy);
+    box->setGeometry(ui::TwipsToPixels(desc.left, 96), ui::TwipsToPixels(desc.top, 96),
+                     ui::TwipsToPixels(desc.width, 96), ui::TwipsToPixels(desc.height, 96));
+    return box;
+  }
+
+  std::unique_ptr<QStyle> style_;
+  QWidget window_;
+  QPlainTextEdit* input_;
+  QPlainTextEdit* snippet_;
+  QTimer timer_;
+  QString next_;
+};
+
+// --- Update path: a change of the input box until the snippet box holds
+// the new snippet and the window is painted.
+
+void TypeAtEnd(QPlainTextEdit* box, QChar c) {
+  box->moveCursor(QTextCursor::End);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(c));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(c));
+  QCoreApplication::sendEvent(box, &press);
+  QCoreApplication::sendEvent(box, &release);
+}
+
+struct UpdateRow {
+  const char* name;
+  int size;
+  bool keystroke;  // the last character typed at the end of the rest
+};
+
+double TimeUpdate(Window& w, const UpdateRow& row, const QString& message) {
+  w.Reset();
+  const QString expected = Snippet(message);
+  Clock::time_point start;
+  if (row.keystroke) {
+    w.Expect(Snippet(message.left(message.size() - 1)));
+    w.input()->insertPlainText(message.left(message.size() - 1));
+    Settle(w.window());
+    w.Expect(expected);
+    start = Clock::now();
+    TypeAtEnd(w.input(), message.back());
+  } else {
+    w.Expect(expected);
+    start = Clock::now();
+    w.input()->insertPlainText(message);  // what a paste does
+  }
+  Settle(w.window());
+  const double ms = MsSince(start);
+  Check(w.snippet()->document()->toRawText() == AsDocument(expected),
+        std::string(row.name) + ": the snippet box holds the snippet");
+  return ms;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0
+                   : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+int Update(int rounds, const std::vector<UpdateRow>& rows) {
+  RealWindow real;
+  if (!real.ok()) return 1;
+  BareWindow bare;
+  real.Show();
+  bare.Show();
+  for (const UpdateRow& row : rows) {
+    const QString message = Message(row.size);
+    std::vector<double> real_ms, bare_ms;
+    for (int i = 0; i < rounds; ++i) {
+      // Taking turns, each the active window while it works.
+      Window* order[2] = {&real, &bare};
+      if (i % 2) std::swap(order[0], order[1]);
+      for (Window* w : order) {
+        w->window()->activateWindow();
+        w->window()->raise();
+        (w == &real ? real_ms : bare_ms).push_back(TimeUpdate(*w, row, message));
+      }
+    }
+    std::printf("update row=\"%s\" size=%d rounds=%d real_ms=%.2f bare_ms=%.2f ratio=%.2f\n",
+                row.name, row.size, rounds, Median(real_ms), Median(bare_ms),
+                Median(real_ms) / Median(bare_ms));
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+// --- Idle: the window open and active, nothing happening.
+
+double CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+void Wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+int Idle(Window& w, double seconds) {
+  w.Show();
+  Wait(500);  // start-up's own work done
+  const double cpu = CpuMs();
+  const Clock::time_point start = Clock::now();
+  Wait(static_cast<int>(seconds * 1000));
+  const double wall = MsSince(start);
+  const double used = CpuMs() - cpu;
+  std::printf("idle cpu_ms=%.1f wall_ms=%.0f percent=%.2f\n", used, wall, 100 * used / wall);
+  return 0;
+}
+
+// --- Start-up: QApplication made, window created, shown and painted.
+
+class FirstPaint final : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return false;
+  }
+};
+
+int Startup(Window& w) {
+  FirstPaint first;
+  w.input()->viewport()->installEventFilter(&first);
+  w.window()->show();
+  w.window()->activateWindow();
+  w.input()->setFocus();
+  QTimer::singleShot(5000, qApp, [] { std::exit(3); });
+  QApplication::exec();
+  std::printf("startup painted\n");
+  return 0;
+}
+
+// --- Memory around a paste of 10 Mi characters.
+
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+  return -1;
+}
+
+int Memory(Window& w, int size) {
+  w.Show();
+  Wait(300);
+  const long start = StatusKiB("RssAnon");
+  {
+    const QString message = Message(size);
+    QGuiApplication::clipboard()->setText(message);  // the clipboard keeps the one copy
+    w.Expect(Snippet(message));
+  }
+  const Clock::time_point t = Clock::now();
+  w.input()->paste();
+  Settle(w.window());
+  const double paste_s = MsSince(t) / 1000;
+  Wait(200);
+  const long pasted = StatusKiB("RssAnon");
+  QGuiApplication::clipboard()->clear();
+  w.Expect(QString());
+  Wait(200);
+  const long emptied = StatusKiB("RssAnon");
+  Check(w.input()->document()->characterCount() - 1 == size - size / 70,
+        "the input box holds the paste");
+  std::printf(
+      "memory start_kib=%ld pasted_kib=%ld emptied_kib=%ld peak_kib=%ld paste_s=%.2f text_kib=%d\n",
+      start, pasted, emptied, StatusKiB("VmHWM"), paste_s, size * 2 / 1024);
+  return failures == 0 ? 0 : 1;
+}
+
+std::unique_ptr<Window> Make(const std::string& which) {
+  if (which == "bare") return std::make_unique<BareWindow>();
+  auto real = std::make_unique<RealWindow>();
+  if (!real->ok()) std::exit(1);
+  return real;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto arg = [&](std::size_t i, const char* fallback) {
+    return i < args.size() ? args[i] : std::string(fallback);
+  };
+  const std::string mode = arg(0, "smoke");
+  const std::vector<UpdateRow> rows = {
+      {"100 Ki, a line break every 68", 100 * 1024, false},
+      {"1 Mi, a line break every 68", 1024 * 1024, false},
+      {"last character typed at the end of 1 Mi", 1024 * 1024, true}};
+  if (mode == "update") return Update(std::atoi(arg(1, "5").c_str()), rows);
+  if (mode == "idle") return Idle(*Make(arg(1, "real")), std::atof(arg(2, "10").c_str()));
+  if (mode == "startup") return Startup(*Make(arg(1, "real")));
+  if (mode == "memory") return Memory(*Make(arg(1, "real")), 10 * 1024 * 1024);
+  if (mode == "smoke") {
+    // Each benchmark once, small: it runs and the windows hold the right texts.
+    int rc = Update(1, {{"1 Ki", 1024, false}, {"typed at the end of 1 Ki", 1024, true}});
+    for (const char* which : {"real", "bare"}) {
+      rc |= Idle(*Make(which), 0.2);
+      rc |= Memory(*Make(which), 64 * 1024);
+    }
+    return rc;
+  }
+  std::fprintf(stderr,
+               "usage: perf_qt update ROUNDS | idle real|bare S | startup real|bare | memory "
+               "real|bare | smoke\n");
+  return 2;
+}
