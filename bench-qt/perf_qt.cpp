@@ -89,6 +89,15 @@ void Settle(QWidget* window) {
   window->repaint();
 }
 
+// Until the event queue is drained and the two boxes painted: the real
+// window's nine other controls are not the update's to paint.
+void SettleBoxes(QPlainTextEdit* input, QPlainTextEdit* snippet) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  input->repaint();
+  snippet->repaint();
+}
+
 // A window under test: its input box, its snippet box, and how it answers
 // a change of the input box.
 class Window {
@@ -224,7 +233,7 @@ double TimeUpdate(Window& w, const UpdateRow& row, const QString& message) {
     start = Clock::now();
     w.input()->insertPlainText(message);  // what a paste does
   }
-  Settle(w.window());
+  SettleBoxes(w.input(), w.snippet());
   const double ms = MsSince(start);
   Check(w.snippet()->document()->toRawText() == AsDocument(expected),
         std::string(row.name) + ": the snippet box holds the snippet");
