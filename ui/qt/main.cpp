@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Lets the desktop match the window to the installed lettrimo.desktop.
+  QGuiApplication::setDesktopFileName(QStringLiteral("lettrimo"));
   lettrimo::qt::QtForms runtime;
   lettrimo::ui::Form1 form1(runtime);
   lettrimo::ui::Dispatcher dispatcher(runtime, form1);
