@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""On X11 a copied text lives in the program that copied it. The Linux program
+hands it to the clipboard manager when it closes, where one runs, and the
+text stays pasteable; where none runs, it is gone with the program.
+
+Runs the real program on the display it is given (run it under xvfb-run),
+with a stand-in clipboard manager that does what the desktop's managers do
+(the freedesktop.org CLIPBOARD_MANAGER protocol: on SAVE_TARGETS it takes the
+text and then owns the clipboard itself).
+
+  test_clipboard_on_exit.py PROGRAM
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from Xlib import X, Xatom, display
+from Xlib.protocol import event
+
+PROGRAM = None
+# Form1's client area opens at 436,380; Text1 at 8,40; Command4 (Copy the
+# message) at 224,176, 73 x 17.
+TEXT1 = (436 + 8 + 40, 380 + 40 + 20)
+COMMAND4 = (436 + 224 + 36, 380 + 176 + 8)
+
+
+class ClipboardManager(threading.Thread):
+    """Owns CLIPBOARD_MANAGER; on SAVE_TARGETS fetches the text and takes the
+    clipboard over, then serves it as UTF8_STRING."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.d = display.Display()
+        self.win = self.d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        atom = self.d.intern_atom
+        self.manager, self.clipboard = atom("CLIPBOARD_MANAGER"), atom("CLIPBOARD")
+        self.save, self.utf8, self.targets = atom("SAVE_TARGETS"), atom("UTF8_STRING"), atom("TARGETS")
+        self.prop = atom("LETTRIMO_TEST_SAVED")
+        self.saved = None
+        self.save_requested = threading.Event()
+        self.win.set_selection_owner(self.manager, X.CurrentTime)
+        self.d.flush()
+
+    def notify(self, req, prop):
+        req.requestor.send_event(event.SelectionNotify(
+            time=req.time, requestor=req.requestor, selection=req.selection,
+            target=req.target, property=prop))
+        self.d.flush()
+
+    def run(self):
+        while True:
+            e = self.d.next_event()
+            if e.type != X.SelectionRequest:
+                continue
+            if e.selection == self.manager and e.target == self.save:
+                self.save_requested.set()
+                self.win.convert_selection(self.clipboard, self.utf8, self.prop, X.CurrentTime)
+                self.d.flush()
+                while True:
+                    n = self.d.next_event()
+                    if n.type == X.SelectionNotify:
+                        break
+                if n.property != X.NONE:
+                    self.saved = self.win.get_full_property(self.prop, X.AnyPropertyType).value
+                self.notify(e, e.property)
+                self.win.set_selection_owner(self.clipboard, X.CurrentTime)
+                self.d.flush()
+            elif e.selection == self.clipboard and self.saved is not None:
+                if e.target == self.targets:
+                    e.requestor.change_property(e.property, Xatom.ATOM, 32, [self.targets, self.utf8])
+                elif e.target == self.utf8:
+                    e.requestor.change_property(e.property, self.utf8, 8, self.saved)
+                else:
+                    self.notify(e, X.NONE)
+                    continue
+                self.notify(e, e.property)
+            else:
+                self.notify(e, X.NONE)
+
+
+def clipboard_text():
+    got = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-target", "UTF8_STRING"],
+                         capture_output=True, timeout=10)
+    return got.stdout.decode("utf-8") if got.returncode == 0 else None
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=10)
+
+
+class ClipboardOnExit(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        runtime = os.path.join(self.tmp.name, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, HOME=self.tmp.name, XDG_RUNTIME_DIR=runtime)
+        self.app = subprocess.Popen([PROGRAM], env=env, stderr=subprocess.DEVNULL)
+        self.window = None
+        for _ in range(100):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lettrimo$"],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                self.window = int(found[-1])
+                break
+            time.sleep(0.05)
+        self.assertIsNotNone(self.window, "the window did not show")
+
+    def tearDown(self):
+        if self.app.poll() is None:
+            self.app.kill()
+        self.app.wait()
+        self.tmp.cleanup()
+
+    def copy(self, text):
+        xdotool("mousemove", *map(str, TEXT1), "click", "1")
+        xdotool("type", "--delay", "5", text)
+        xdotool("mousemove", *map(str, COMMAND4), "click", "1")
+        for _ in range(50):
+            if clipboard_text() == text:
+                return
+            time.sleep(0.05)
+        self.fail("the Copy button did not put the text on the clipboard")
+
+    def close(self):
+        """WM_DELETE_WINDOW, as a window manager's close button sends it."""
+        d = display.Display()
+        w = d.create_resource_object("window", self.window)
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        w.send_event(event.ClientMessage(
+            window=w, client_type=protocols,
+            data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])))
+        d.sync()  # the server has it before the connection goes
+        d.close()
+        started = time.monotonic()
+        code = self.app.wait(timeout=15)
+        return code, time.monotonic() - started
+
+    # Without a manager first: once started, the stand-in runs to the end.
+    def test_1_without_a_manager_the_text_goes_with_the_program(self):
+        self.copy("gone after closing")
+        code, took = self.close()
+        self.assertEqual(code, 0)
+        self.assertLess(took, 3, "closing waited for a manager that is not there")
+        self.assertFalse(clipboard_text(), "the clipboard still answers")
+
+    def test_2_a_running_manager_keeps_the_text_after_the_program_ends(self):
+        manager = ClipboardManager()
+        manager.start()
+        self.copy("kept after closing")
+        code, took = self.close()
+        self.assertEqual(code, 0)
+        self.assertTrue(manager.save_requested.is_set(), "the manager was not asked to save")
+        self.assertEqual(clipboard_text(), "kept after closing")
+        self.assertLess(took, 5, "closing waited on the manager")
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
