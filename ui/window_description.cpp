@@ -49,7 +49,7 @@ constexpr std::array<ControlDescription, kControlCount> MakeTable() {
   label2.fore_colour = kGreyText;
   label2.has_fore_colour = true;
 
-  return {
+  std::array<ControlDescription, kControlCount> table{
       Button(ControlId::Command4, "Command4", 3360, 2640, 9, u"Copy"),
       Box(ControlId::Text3, "Text3", 120, 3000, 1215, 285, 8, u"string"),
       Button(ControlId::Command3, "Command3", 3600, 4200, 6, u"Copy"),
@@ -64,6 +64,30 @@ constexpr std::array<ControlDescription, kControlCount> MakeTable() {
       Caption(ControlId::Label1, "Label1", 120, 2640, 1935, 255, 1, u"Characters: 200",
               kSmallBoldFont, Align::Left),
   };
+  // Names for screen readers: the name box has no caption beside it and the
+  // two buttons captioned "Copy" copy different boxes. The counter keeps its
+  // caption as its name.
+  const struct {
+    ControlId id;
+    std::u16string_view name, description;
+  } accessible[] = {
+      {ControlId::Text1, u"Message", u"The message to format"},
+      {ControlId::Text3, u"Array name", u"Name of the character array in the snippet"},
+      {ControlId::Text2, u"Pawn snippet", u"The new and format lines for the message"},
+      {ControlId::Command1, u"Clear message", u"Empties the message box"},
+      {ControlId::Command2, u"Edit snippet", u"Makes the snippet box editable or read-only"},
+      {ControlId::Command4, u"Copy message", u"Copies the message to the clipboard"},
+      {ControlId::Command3, u"Copy snippet", u"Copies the snippet to the clipboard"},
+      {ControlId::Label1, u"", u"Caret position in the message"},
+  };
+  for (const auto& row : accessible) {
+    for (ControlDescription& desc : table) {
+      if (desc.id != row.id) continue;
+      desc.accessible_name = row.name;
+      desc.accessible_description = row.description;
+    }
+  }
+  return table;
 }
 
 constexpr std::array<ControlDescription, kControlCount> kTable = MakeTable();

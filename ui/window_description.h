@@ -64,6 +64,10 @@ struct ControlDescription {
   bool graphical = false;
   int interval_ms = 0;  // timer
   bool enabled = true;
+  // What assistive technology announces. An empty name leaves the caption as
+  // the name, so a label whose caption changes is read as it stands.
+  std::u16string_view accessible_name{};
+  std::u16string_view accessible_description{};
 };
 
 struct FormDescription {

@@ -141,6 +141,50 @@ TEST(ControlTable, LabelFonts) {
   EXPECT_TRUE(DescriptionOf(ControlId::Command1).font.face.empty());
 }
 
+bool Focusable(const ControlDescription& desc) {
+  return desc.tab_index >= 0 &&
+         (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton);
+}
+
+TEST(AccessibleNames, EveryFocusableControlHasItsOwnNameAndADescription) {
+  std::set<std::u16string_view> names;
+  int focusable = 0;
+  for (const ControlDescription& desc : ControlTable()) {
+    if (!Focusable(desc)) continue;
+    ++focusable;
+    SCOPED_TRACE(std::string(desc.name));
+    EXPECT_FALSE(desc.accessible_name.empty());
+    EXPECT_FALSE(desc.accessible_description.empty());
+    EXPECT_NE(desc.accessible_name, desc.accessible_description);
+    EXPECT_TRUE(names.insert(desc.accessible_name).second) << "a second control has this name";
+  }
+  EXPECT_EQ(focusable, 7);
+}
+
+TEST(AccessibleNames, WhatAScreenReaderAnnounces) {
+  const struct {
+    ControlId id;
+    std::u16string_view name;
+  } cases[] = {
+      {ControlId::Text1, u"Message"},         {ControlId::Text3, u"Array name"},
+      {ControlId::Text2, u"Pawn snippet"},    {ControlId::Command1, u"Clear message"},
+      {ControlId::Command2, u"Edit snippet"}, {ControlId::Command4, u"Copy message"},
+      {ControlId::Command3, u"Copy snippet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(DescriptionOf(c.id).name));
+    EXPECT_EQ(DescriptionOf(c.id).accessible_name, c.name);
+  }
+}
+
+TEST(AccessibleNames, TheCounterIsNamedByItsCaption) {
+  // A set name would hide the caption, and with it the count.
+  const ControlDescription& counter = DescriptionOf(ControlId::Label1);
+  EXPECT_TRUE(counter.accessible_name.empty());
+  EXPECT_FALSE(counter.accessible_description.empty());
+  EXPECT_EQ(counter.text, u"Characters: 200");
+}
+
 TEST(Bindings, ExactlyTheFourteenPairs) {
   std::set<std::pair<ControlId, Event>> bound;
   for (const Binding& b : Form1Bindings()) {
