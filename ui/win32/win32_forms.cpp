@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/win32/accessible.h"
+
 namespace lettrimo::win32 {
 namespace {
 
@@ -191,6 +193,10 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
     self->Unsubclass(*id);
     return ::CallWindowProcW(original, hwnd, message, wparam, lparam);
   }
+  if (message == WM_GETOBJECT) {
+    if (const auto answer = AnswerGetObject(hwnd, ui::DescriptionOf(*id), wparam, lparam))
+      return *answer;
+  }
   if (ui::DescriptionOf(*id).kind == ControlKind::CommandButton) {
     try {
       return self->OnButtonMouse(hwnd, *id, original, message, wparam, lparam);
@@ -301,7 +307,9 @@ bool Win32Forms::CreateControls() {
     control(desc.id).hwnd = child;
     if (desc.kind == ControlKind::TextBox)
       ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // 0: as much as the system allows
-    if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton)
+    // Labels only where they have more to tell a screen reader than a caption.
+    if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton ||
+        !desc.accessible_description.empty())
       Subclass(desc.id);
     // Not shown yet: nothing to redraw.
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc)), FALSE);

@@ -10,6 +10,7 @@
 // Texts are read with WM_GETTEXT, which copies them through the receiver's
 // stack: fine for the small texts of these tests, not for megabytes.
 #include <windows.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <array>
@@ -847,6 +848,117 @@ std::string CmdDesktop(const Context&, const Args&) {
   return Object().Bool("ok", true).str();
 }
 
+// ---- accessibility, read as a screen reader reads it --------------------------
+
+// The probe's thread in the multi-threaded apartment, joined once.
+void RequireCom() {
+  static const HRESULT joined = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (FAILED(joined) && joined != RPC_E_CHANGED_MODE)
+    Fail("CoInitializeEx failed, " + std::to_string(static_cast<long>(joined)));
+}
+
+class AccessibleRef {
+ public:
+  AccessibleRef() = default;
+  AccessibleRef(const AccessibleRef&) = delete;
+  AccessibleRef& operator=(const AccessibleRef&) = delete;
+  ~AccessibleRef() {
+    if (p_) p_->Release();
+  }
+  IAccessible* get() const noexcept { return p_; }
+  IAccessible** put() noexcept { return &p_; }
+
+ private:
+  IAccessible* p_ = nullptr;
+};
+
+class BstrOwner {
+ public:
+  BstrOwner() = default;
+  BstrOwner(const BstrOwner&) = delete;
+  BstrOwner& operator=(const BstrOwner&) = delete;
+  ~BstrOwner() { ::SysFreeString(b_); }
+  BSTR* put() noexcept { return &b_; }
+  std::wstring_view view() const noexcept {
+    return b_ ? std::wstring_view(b_, ::SysStringLen(b_)) : std::wstring_view();
+  }
+
+ private:
+  BSTR b_ = nullptr;
+};
+
+VARIANT Self() {
+  VARIANT v;
+  ::VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = CHILDID_SELF;
+  return v;
+}
+
+// The control's client object, from this process, as a screen reader asks:
+// the program answers WM_GETOBJECT or the system makes one.
+void RequireAccessible(HWND child, AccessibleRef& out) {
+  RequireCom();
+  const HRESULT hr =
+      ::AccessibleObjectFromWindow(child, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                   reinterpret_cast<void**>(out.put()));
+  if (FAILED(hr) || !out.get())
+    Fail("AccessibleObjectFromWindow failed, " + Hex32(static_cast<std::uint32_t>(hr)));
+}
+
+// A string property: its text, or null where the object has none.
+template <typename Getter>
+void AccString(Object& o, std::string_view key, Getter get) {
+  BstrOwner text;
+  const HRESULT hr = get(text.put());
+  if (hr == S_OK)
+    o.Str(key, text.view());
+  else
+    o.Null(key);
+}
+
+//   acc ID: name, description, value, role, state and default action of a
+//   control's accessible object.
+std::string CmdAcc(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  AccessibleRef acc;
+  RequireAccessible(child, acc);
+  IAccessible* a = acc.get();
+  Object o;
+  o.Bool("ok", true);
+  AccString(o, "name", [&](BSTR* b) { return a->get_accName(Self(), b); });
+  AccString(o, "description", [&](BSTR* b) { return a->get_accDescription(Self(), b); });
+  AccString(o, "value", [&](BSTR* b) { return a->get_accValue(Self(), b); });
+  AccString(o, "default_action", [&](BSTR* b) { return a->get_accDefaultAction(Self(), b); });
+  VARIANT role;
+  ::VariantInit(&role);
+  if (a->get_accRole(Self(), &role) == S_OK && role.vt == VT_I4) {
+    wchar_t text[128] = {};
+    const UINT n = ::GetRoleTextW(static_cast<DWORD>(role.lVal), text, 128);
+    o.Int("role", role.lVal).Str("role_text", std::wstring_view(text, n));
+  } else {
+    o.Null("role").Null("role_text");
+  }
+  ::VariantClear(&role);
+  VARIANT state;
+  ::VariantInit(&state);
+  if (a->get_accState(Self(), &state) == S_OK && state.vt == VT_I4)
+    o.Int("state", state.lVal);
+  else
+    o.Null("state");
+  ::VariantClear(&state);
+  return o.str();
+}
+
+//   acc-do ID: the default action of a control's accessible object.
+std::string CmdAccDo(const Context& ctx, const Args& args) {
+  HWND child = RequireControl(RequireForm(ctx), IntArg(args, 1, "ID"));
+  AccessibleRef acc;
+  RequireAccessible(child, acc);
+  const HRESULT hr = acc.get()->accDoDefaultAction(Self());
+  return Object().Bool("ok", true).Raw("hr", Hex32(static_cast<std::uint32_t>(hr))).str();
+}
+
 using Handler = std::string (*)(const Context&, const Args&);
 
 struct Command {
@@ -881,6 +993,8 @@ const Command kCommands[] = {
     {L"show-window", CmdShowWindow},
     {L"post-at-show", CmdPostAtShow},
     {L"gui-resources", CmdGuiResources},
+    {L"acc", CmdAcc},
+    {L"acc-do", CmdAccDo},
 };
 
 // Runs one command; false when it failed.
