@@ -33,7 +33,7 @@ IMAGE_FILE_RELOCS_STRIPPED = 0x0001
 # libwinpthread) would have to ship beside the executable.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
                "advapi32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll", "uxtheme.dll",
-               "comdlg32.dll", "imm32.dll", "ntdll.dll"}
+               "comdlg32.dll", "imm32.dll", "ntdll.dll", "oleacc.dll"}
 
 _pe = None
 
@@ -209,6 +209,9 @@ class Image(unittest.TestCase):
         dlls = {imp.dll.decode().lower() for imp in pe().DIRECTORY_ENTRY_IMPORT}
         self.assertEqual(dlls - SYSTEM_DLLS, set())
         self.assertFalse(hasattr(pe(), "DIRECTORY_ENTRY_DELAY_IMPORT"))
+        # Screen readers' questions are answered through these, imported at
+        # load time like the rest.
+        self.assertLessEqual({"oleacc.dll", "ole32.dll", "oleaut32.dll"}, dlls)
 
     def test_nothing_that_changes_from_build_to_build(self):
         p = pe()

@@ -28,9 +28,8 @@ HRESULT WindowTextBstr(HWND hwnd, BSTR* out) {
   } catch (...) {
     return E_OUTOFMEMORY;
   }
-  const int got = length > 0 ? ::GetWindowTextW(hwnd, reinterpret_cast<wchar_t*>(text.data()),
-                                                length + 1)
-                             : 0;
+  const int got =
+      length > 0 ? ::GetWindowTextW(hwnd, reinterpret_cast<wchar_t*>(text.data()), length + 1) : 0;
   text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
   return Bstr(text, out);
 }
@@ -73,8 +72,8 @@ class ControlAccessible final : public IAccessible {
                                           DISPID* ids) noexcept override {
     return system_->GetIDsOfNames(iid, names, count, lcid, ids);
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags,
-                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* error,
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* error,
                                    UINT* bad_arg) noexcept override {
     return system_->Invoke(id, iid, lcid, flags, params, result, error, bad_arg);
   }
@@ -133,7 +132,7 @@ class ControlAccessible final : public IAccessible {
     // a keyboard press's does.
     const WPARAM command = MAKEWPARAM(::GetDlgCtrlID(hwnd_), BN_CLICKED);
     return ::PostMessageW(parent, WM_COMMAND, command, reinterpret_cast<LPARAM>(hwnd_)) ? S_OK
-                                                                                       : E_FAIL;
+                                                                                        : E_FAIL;
   }
 
   // IAccessible: the system's answers.

@@ -5,6 +5,8 @@
 //                           object, e.g. "Text3:ReadText:2"
 //   "Create:KIND"           start-up cannot create the first TextBox, Label,
 //                           CommandButton, Font or the Timer
+// It also lets a test change a system colour inside the program
+// (ui/win32/syscolour_hook.h).
 #include <windows.h>
 
 #include <optional>
@@ -14,6 +16,7 @@
 #include "ui/dispatch.h"
 #include "ui/fault_injection.h"
 #include "ui/form1.h"
+#include "ui/win32/syscolour_hook.h"
 #include "ui/win32/win32_forms.h"
 
 namespace {
@@ -57,6 +60,7 @@ class FailingCreation final : public lettrimo::win32::Win32Forms {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  lettrimo::win32::InstallSysColourHook();
   const std::string plan = Plan();
   const std::string_view create = "Create:";
   FailingCreation runtime(instance,

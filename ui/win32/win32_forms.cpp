@@ -255,6 +255,11 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wparam) != WA_INACTIVE); return 0;
     case WM_SETFOCUS: OnActivate(true); return 0;
+    case WM_SYSCOLORCHANGE:
+      // The faces and the default box colours are system colours, read at
+      // each paint: paint everything again now.
+      ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;

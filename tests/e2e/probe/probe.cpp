@@ -959,6 +959,32 @@ std::string CmdAccDo(const Context& ctx, const Args& args) {
   return Object().Bool("ok", true).Raw("hr", Hex32(static_cast<std::uint32_t>(hr))).str();
 }
 
+//   set-syscolour INDEX RGB: the test build sets system colour INDEX
+//   (COLOR_*) to RGB (hex RRGGBB) inside the program, where a Wine
+//   process's system colours live.
+std::string CmdSetSysColour(const Context& ctx, const Args& args) {
+  const int index = IntArg(args, 1, "INDEX");
+  if (args.size() < 3) Fail("missing argument: RGB");
+  wchar_t* end = nullptr;
+  const unsigned long rgb = std::wcstoul(args[2].c_str(), &end, 16);
+  if (end == args[2].c_str() || *end != L'\0' || rgb > 0xFFFFFF) Fail("not a colour: RGB");
+  const DWORD thread = ::GetWindowThreadProcessId(RequireForm(ctx), nullptr);
+  const UINT message = ::RegisterWindowMessageW(L"LettrimoTestSetSysColour");
+  const COLORREF colour = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  if (!::PostThreadMessageW(thread, message, static_cast<WPARAM>(index),
+                            static_cast<LPARAM>(colour)))
+    Fail(LastErrorText("PostThreadMessage"));
+  return Object().Bool("ok", true).str();
+}
+
+//   syscolour INDEX: system colour INDEX as this process has it (hex RRGGBB).
+std::string CmdSysColour(const Context&, const Args& args) {
+  const COLORREF c = ::GetSysColor(IntArg(args, 1, "INDEX"));
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+  return Object().Bool("ok", true).Str("rgb", std::string_view(hex)).str();
+}
+
 using Handler = std::string (*)(const Context&, const Args&);
 
 struct Command {
@@ -995,6 +1021,8 @@ const Command kCommands[] = {
     {L"gui-resources", CmdGuiResources},
     {L"acc", CmdAcc},
     {L"acc-do", CmdAccDo},
+    {L"set-syscolour", CmdSetSysColour},
+    {L"syscolour", CmdSysColour},
 };
 
 // Runs one command; false when it failed.
