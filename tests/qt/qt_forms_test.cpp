@@ -3,6 +3,7 @@
 // colours on screen, the timer, the clipboard and the error report.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -456,6 +457,52 @@ TEST_F(QtFormsTest, ReportStopsTheTimerAndShowsAModalBoxOnTheWindow) {
   QTest::qWait(60);
   QTest::mouseClick(Button(ControlId::Command1), Qt::LeftButton);
   EXPECT_TRUE(sink.raised.empty()) << "no event after the report";
+}
+
+TEST_F(QtFormsTest, ScreenReadersHearTheNamesOfTheWindowDescription) {
+  for (const ui::ControlDescription& desc : ui::ControlTable()) {
+    if (desc.kind == ui::ControlKind::Timer) continue;
+    SCOPED_TRACE(std::string(desc.name));
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(forms.widget(desc.id));
+    ASSERT_NE(acc, nullptr);
+    // Without a name of its own a control is named by its caption.
+    const QString name = desc.accessible_name.empty()
+                             ? QString::fromStdU16String(std::u16string(desc.text))
+                             : QString::fromStdU16String(std::u16string(desc.accessible_name));
+    EXPECT_EQ(acc->text(QAccessible::Name), name);
+    EXPECT_EQ(acc->text(QAccessible::Description),
+              QString::fromStdU16String(std::u16string(desc.accessible_description)));
+    switch (desc.kind) {
+      case ui::ControlKind::CommandButton:
+        EXPECT_EQ(acc->role(), QAccessible::Button);
+        ASSERT_NE(acc->actionInterface(), nullptr);
+        EXPECT_TRUE(acc->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        break;
+      case ui::ControlKind::TextBox: EXPECT_EQ(acc->role(), QAccessible::EditableText); break;
+      case ui::ControlKind::Label: EXPECT_EQ(acc->role(), QAccessible::StaticText); break;
+      case ui::ControlKind::Timer: break;
+    }
+  }
+  // The counter is read as it stands; its caption on screen is unchanged.
+  ASSERT_TRUE(forms.WriteCaption(ControlId::Label1, u"Characters: 7").ok);
+  QAccessibleInterface* counter =
+      QAccessible::queryAccessibleInterface(forms.widget(ControlId::Label1));
+  EXPECT_EQ(counter->text(QAccessible::Name), QStringLiteral("Characters: 7"));
+  EXPECT_EQ(qobject_cast<QLabel*>(forms.widget(ControlId::Label1))->text(),
+            QStringLiteral("Characters: 7"));
+  EXPECT_EQ(Button(ControlId::Command4)->text(), QStringLiteral("Copy"));
+}
+
+TEST_F(QtFormsTest, PressThroughTheAccessibleButtonIsAClickWithoutMouseEvents) {
+  QAccessibleInterface* acc =
+      QAccessible::queryAccessibleInterface(forms.widget(ControlId::Command1));
+  ASSERT_NE(acc, nullptr);
+  ASSERT_NE(acc->actionInterface(), nullptr);
+  acc->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  // The press is animated: the click comes a moment later.
+  QTest::qWaitFor([&] { return sink.Count(ControlId::Command1, Event::Click) > 0; }, 2000);
+  EXPECT_EQ(sink.EventsOf(ControlId::Command1), (std::vector<Event>{Event::Click}));
 }
 
 }  // namespace

@@ -259,6 +259,10 @@ bool QtForms::Create() {
     if (w == nullptr) return CreationFailed(desc.name, ui::InterfaceName(desc.kind));
     widgets_[static_cast<std::size_t>(desc.id)] = w;
     w->setObjectName(Latin1(desc.name));
+    // A label without a name of its own keeps its caption as its name.
+    if (!desc.accessible_name.empty()) w->setAccessibleName(ToQString(desc.accessible_name));
+    if (!desc.accessible_description.empty())
+      w->setAccessibleDescription(ToQString(desc.accessible_description));
     if (style_) w->setStyle(style_.get());
     w->setGeometry(
         ui::TwipsToPixels(desc.left, kLayoutDpi), ui::TwipsToPixels(desc.top, kLayoutDpi),
