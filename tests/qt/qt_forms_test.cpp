@@ -195,6 +195,15 @@ TEST_F(QtFormsTest, TextAtTheBoundary) {
   }
   ASSERT_TRUE(forms.WriteText(ControlId::Text3, u"\U0001F600name").ok);
   EXPECT_EQ(Read(ControlId::Text3), u"\U0001F600name");
+  // The name box holds a megabyte as the multi-line boxes do.
+  const Text long_name(1024 * 1024 + 3, u'n');
+  ASSERT_TRUE(forms.WriteText(ControlId::Text3, long_name).ok);
+  EXPECT_EQ(Read(ControlId::Text3), long_name);
+  QApplication::clipboard()->setText(QString(70000, u'p'));
+  auto* name = qobject_cast<QLineEdit*>(forms.widget(ControlId::Text3));
+  name->selectAll();
+  name->paste();
+  EXPECT_EQ(Read(ControlId::Text3).size(), 70000u) << "pasted whole";
 }
 
 TEST_F(QtFormsTest, SelStartCountsABreakAsTwo) {

@@ -23,6 +23,7 @@
 #endif
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -181,6 +182,8 @@ QWidget* QtForms::CreateWidget(const ControlDescription& desc, QWidget* parent) 
         return box;
       } else {
         auto* box = new QLineEdit(text, parent);
+        // As much as the box can hold, as on Windows; Qt would cut at 32767.
+        box->setMaxLength(std::numeric_limits<int>::max());
         connect(box, &QLineEdit::textChanged, this,
                 [this, id = desc.id] { Raise(id, ui::Event::Change); });
         return box;
