@@ -181,6 +181,8 @@ TEST_F(QtFormsTest, TextAtTheBoundary) {
       {"lone LF becomes a break", u"a\nb", u"a\r\nb"},
       {"lone CR becomes a break", u"a\rb", u"a\r\nb"},
       {"blank lines", u"\r\n\r\n", u"\r\n\r\n"},
+      // The document's own markers: each becomes a break.
+      {"paragraph separator and frame markers", u"a\u2029b\ufdd0c\ufdd1d", u"a\r\nb\r\nc\r\nd"},
       {"line and paragraph separators, no-break space kept", u"a\u2028b\u00a0c",
        u"a\u2028b\u00a0c"},
       {"surrogate pair and lone surrogate", u"\U0001F600x\xd800y", u"\U0001F600x\xd800y"},
