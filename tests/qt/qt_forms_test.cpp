@@ -236,7 +236,7 @@ TEST_F(QtFormsTest, SelStartCountsABreakAsTwo) {
   EXPECT_EQ(SelStart(ControlId::Text3), 1);
 }
 
-TEST_F(QtFormsTest, EnterAndShiftEnterBothMakeALineBreak) {
+TEST_F(QtFormsTest, EnterShiftEnterAndCtrlEnterEachMakeALineBreak) {
   QWidget* box = forms.widget(ControlId::Text1);
   QTest::keyClicks(box, "a");
   QTest::keyClick(box, Qt::Key_Return);
@@ -244,8 +244,9 @@ TEST_F(QtFormsTest, EnterAndShiftEnterBothMakeALineBreak) {
   QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClicks(box, "c");
   QTest::keyClick(box, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
-  EXPECT_EQ(Read(ControlId::Text1), u"a\r\nb\r\nc\r\n");
-  EXPECT_EQ(SelStart(ControlId::Text1), 9);
+  QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(Read(ControlId::Text1), u"a\r\nb\r\nc\r\n\r\n");
+  EXPECT_EQ(SelStart(ControlId::Text1), 11);
 }
 
 TEST_F(QtFormsTest, ChangeOnceForEachUserEdit) {

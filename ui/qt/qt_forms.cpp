@@ -85,7 +85,7 @@ QFont FontOf(const ui::FontDescription& desc) {
   // (DejaVu Sans on Debian), at the same size and weight. Wine's Tahoma,
   // which the Windows build falls back to, has a bold face that draws no
   // heavier than its regular one.
-  QFont font(QString::fromUtf16(desc.face.data(), static_cast<qsizetype>(desc.face.size())));
+  QFont font(ToQString(desc.face));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(desc.centipoints / 100.0);
   font.setWeight(static_cast<QFont::Weight>(desc.weight));  // the same 100-900 scale
@@ -392,15 +392,17 @@ bool QtForms::OnButtonMouse(ControlId id, QEvent* event) {
   return false;
 }
 
-// Shift+Enter makes a line break as Enter does: Qt would put U+2028 inside
-// the paragraph, which is no CR LF and counts one short.
+// Shift+Enter and Ctrl+Enter make a line break as Enter does, as in a
+// Windows multi-line box: Qt would put U+2028 inside the paragraph for the
+// first (no CR LF, and a count one short) and ignore the second.
 bool QtForms::OnBoxKey(QPlainTextEdit* box, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
+  constexpr Qt::KeyboardModifiers kDropped = Qt::ShiftModifier | Qt::ControlModifier;
   if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-      !(key->modifiers() & Qt::ShiftModifier))
+      !(key->modifiers() & kDropped))
     return false;
-  QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ShiftModifier, key->text(),
+  QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~kDropped, key->text(),
                   key->isAutoRepeat(), static_cast<ushort>(key->count()));
   QCoreApplication::sendEvent(box, &plain);
   return true;
