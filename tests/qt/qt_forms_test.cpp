@@ -168,6 +168,33 @@ TEST_F(QtFormsTest, TabVisitsTheFocusableControlsInTabIndexOrder) {
   EXPECT_EQ(Read(ControlId::Text2), u"");
 }
 
+TEST_F(QtFormsTest, TabbingIntoABoxSelectsAllOfItClickingDoesNot) {
+  ASSERT_TRUE(forms.WriteText(ControlId::Text2, u"new\r\nsnippet").ok);
+  QTest::keyClicks(forms.widget(ControlId::Text1), "abc");
+  ASSERT_EQ(SelStart(ControlId::Text1), 3);
+  for (int i = 0; i < 7; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), forms.widget(ControlId::Text1));
+  EXPECT_EQ(SelStart(ControlId::Text1), 0);
+  EXPECT_EQ(Box(ControlId::Text1)->textCursor().selectedText(), QStringLiteral("abc"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), forms.widget(ControlId::Text3));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(forms.widget(ControlId::Text3))->selectedText(),
+            QStringLiteral("string"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Command4
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Text1
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Command1
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Text2, locked
+  ASSERT_EQ(QApplication::focusWidget(), forms.widget(ControlId::Text2));
+  EXPECT_EQ(Box(ControlId::Text2)->textCursor().selectedText(),
+            QString(QStringLiteral("new")) + QChar(0x2029) + "snippet");
+  // A click places the caret and selects nothing.
+  QTest::mouseClick(Box(ControlId::Text1)->viewport(), Qt::LeftButton, {}, QPoint(200, 100));
+  EXPECT_EQ(QApplication::focusWidget(), forms.widget(ControlId::Text1));
+  EXPECT_FALSE(Box(ControlId::Text1)->textCursor().hasSelection());
+  EXPECT_EQ(SelStart(ControlId::Text1), 3);
+}
+
 struct TextCase {
   const char* name;
   Text written;

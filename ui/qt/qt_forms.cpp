@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -396,6 +397,13 @@ bool QtForms::OnButtonMouse(ControlId id, QEvent* event) {
 // Windows multi-line box: Qt would put U+2028 inside the paragraph for the
 // first (no CR LF, and a count one short) and ignore the second.
 bool QtForms::OnBoxKey(QPlainTextEdit* box, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    // Tabbing into a box selects all of it, as the Windows dialog manager
+    // does (the single-line box does so by itself): the count then reads 0.
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) box->selectAll();
+    return false;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
   constexpr Qt::KeyboardModifiers kDropped = Qt::ShiftModifier | Qt::ControlModifier;
