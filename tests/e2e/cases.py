@@ -1,0 +1,888 @@
+"""The end-to-end cases, one table for every runtime.
+
+A case is a list of steps ("click Text1", "type abc", "expect Text2 to read
+the snippet") or, where a list would not say it better, a function of the
+running case; either way it speaks only in the window's own terms, and the
+driver (drivers.py) knows how to do and read each step on its runtime.
+
+Every case runs on each runtime it names. Where a runtime behaves
+differently by design, the expectation says so with per_runtime(). Where
+one runtime does not have something yet, the case names it in xfail with
+the reason: it runs and is expected to fail, so a fix shows as an
+unexpected success.
+"""
+
+import os
+import random
+import sys
+import time
+from dataclasses import dataclass, field
+from typing import Callable
+
+import harness
+from drivers import CLIENT_SIZE, LAYOUT, HarnessError, digest, wait_until
+
+BOTH = ("win32", "qt")
+PRESS = (255, 128, 128)
+YELLOW = (255, 255, 0)
+WHITE = (255, 255, 255)
+BUTTONS = ("Command1", "Command2", "Command3", "Command4")
+TAB_CYCLE = ["Command1", "Text2", "Command2", "Command3", "Text3", "Command4", "Text1"]
+
+
+def snippet(name, count, message):
+    return f"new {name}[{count}];\r\nformat({name}, sizeof({name}), \"{message}\");"
+
+
+@dataclass(frozen=True)
+class PerRuntime:
+    """A value that differs between runtimes by design."""
+    values: dict
+
+    def get(self, runtime):
+        return self.values[runtime]
+
+
+def per_runtime(**values):
+    return PerRuntime(values)
+
+
+@dataclass
+class Case:
+    name: str
+    steps: object  # a list of steps, or a function of the Run
+    runtimes: tuple = BOTH
+    why_only: str = ""  # why a case runs on fewer runtimes
+    xfail: dict = field(default_factory=dict)  # runtime -> reason
+    variant: str = "main"  # which build: main, faults, leaky
+    start: bool = True  # starts the program before the steps
+    timeout: float = 5.0  # for each expectation
+
+
+class Run:
+    """One case on one driver: the steps' vocabulary."""
+
+    def __init__(self, test, driver, case):
+        self.t, self.d, self.case = test, driver, case
+        self.runtime = driver.runtime
+
+    def note(self, text):
+        """A figure for the log."""
+        print(f"\n{self.runtime}: {text}", file=sys.stderr)
+
+    def value(self, v):
+        return v.get(self.runtime) if isinstance(v, PerRuntime) else v
+
+    def wait(self, predicate, what, timeout=None):
+        try:
+            return wait_until(predicate, timeout or self.case.timeout, what=what)
+        except HarnessError as e:
+            self.t.fail(str(e))
+
+    def expect_text(self, name, expected, timeout=None):
+        expected = self.value(expected)
+        self.wait(lambda: self.d.text(name) == expected,
+                  f"{name} to read {expected!r}", timeout)
+
+    def expect_counter(self, count, timeout=None):
+        self.expect_text("Label1", f"Characters: {count}", timeout)
+
+    def first_tick(self):
+        self.expect_counter(0)
+
+    def expect_focus(self, name):
+        self.wait(lambda: self.d.focus() == name, f"the focus on {name}")
+
+    def expect_editable(self, name, editable):
+        self.wait(lambda: self.d.editable(name) == editable,
+                  f"{name} {'editable' if editable else 'read-only'}")
+
+    def expect_colour(self, point, colour, what, timeout=3.0):
+        self.wait(lambda: self.d.pixel(*point) == colour, what, timeout)
+
+    def expect_clipboard(self, expected, timeout=None):
+        self.wait(lambda: self.d.clipboard() == expected, f"{expected!r} on the clipboard", timeout)
+
+    def face_point(self, button):
+        """A point on a button's face, clear of its caption and edges."""
+        return self.d.point(button, dx=6)
+
+    def box_point(self, name):
+        """A point of a text box's background, clear of a short text."""
+        x, y, w, _ = self.d.screen_rect(name)
+        return x + w - 30, y + 5
+
+    def form_face(self):
+        """The button-face colour, read off the form's background."""
+        x, y, _, _ = self.d.client_rect()
+        return self.d.pixel(x + 3, y + 3)
+
+    def paste(self, name, text, select_all=False):
+        self.d.set_clipboard(text)
+        self.d.click(name)
+        self.d.key(*(["ctrl+a"] if select_all else []), "ctrl+v")
+
+    def copy_digest(self, button, expected, timeout=60):
+        """Clicks a Copy button and waits for expected on the clipboard,
+        compared by UTF-16 length and CRC-32."""
+        self.d.set_clipboard("before the copy")
+        self.d.click(button)
+        want = digest(expected)
+        self.wait(lambda: self.d.clipboard_digest() == want,
+                  f"{button}'s text on the clipboard ({want})", timeout)
+
+
+# ---- steps: each is a function of the Run
+def click(name, button=1, dx=None, dy=None):
+    return lambda r: r.d.click(name, button, dx, dy)
+
+
+def type_(text):
+    return lambda r: r.d.type(text)
+
+
+def key(*keys):
+    return lambda r: r.d.key(*keys)
+
+
+def paste(name, text, select_all=False):
+    return lambda r: r.paste(name, text, select_all)
+
+
+def expect(name, text):
+    return lambda r: r.expect_text(name, text)
+
+
+def expect_counter(count):
+    return lambda r: r.expect_counter(count)
+
+
+def expect_focus(name):
+    return lambda r: r.expect_focus(name)
+
+
+def expect_editable(name, editable):
+    return lambda r: r.expect_editable(name, editable)
+
+
+def expect_clipboard(text):
+    return lambda r: r.expect_clipboard(text)
+
+
+def first_tick():
+    return lambda r: r.first_tick()
+
+
+# ======================================================================
+# Start-up and the window's shape
+
+def window_opens(r):
+    r.t.assertEqual(r.d.caption(), "Lettrimo")
+    x, y, w, h = r.d.client_rect()
+    r.t.assertEqual((w, h), CLIENT_SIZE)
+    where = r.value(per_runtime(win32=(436, 380), qt=None))  # the description's, or the system's
+    if where is not None:
+        r.t.assertEqual((x, y), where)
+    r.first_tick()
+    shot = r.d.screenshot("startup.png")
+    r.t.assertGreater(shot.stat().st_size, 1000)
+
+
+def controls_at_their_places(r):
+    rects = r.d.rects()
+    r.t.assertEqual(sorted(rects), sorted(LAYOUT))
+    for name, (_, rect) in LAYOUT.items():
+        with r.t.subTest(name):
+            r.t.assertEqual(rects[name], rect)
+
+
+def initial_texts(r):
+    r.first_tick()
+    for name, text in (("Text1", ""), ("Text2", ""), ("Text3", "string"), ("Label", "Lettrimo"),
+                       ("Command1", "Clear"), ("Command2", "Edit"), ("Command3", "Copy"),
+                       ("Command4", "Copy")):
+        with r.t.subTest(name):
+            r.t.assertEqual(r.d.text(name), text)
+    credit = r.d.text("Label2")
+    r.t.assertNotIn("\n", credit)
+    r.t.assertTrue(20 <= len(credit) <= 80, credit)
+
+
+def tab_cycle(r):
+    r.d.click("Text1")
+    r.expect_focus("Text1")
+    visited = []
+    for expected in TAB_CYCLE:
+        r.d.key("Tab")
+        r.wait(lambda: r.d.focus() == expected, f"the focus on {expected} after {visited}")
+        visited.append(expected)
+    # Tab moved the focus out of both multi-line boxes and inserted nothing.
+    r.t.assertEqual([r.d.text(c) for c in ("Text1", "Text2", "Text3")], ["", "", "string"])
+
+
+def snippet_box_refuses_typing(r):
+    # The same keys do reach the input box, so the refusal is the box's.
+    r.d.click("Text1")
+    r.d.type("ab")
+    r.expect_text("Text1", "ab")
+    before = r.d.text("Text2")
+    r.d.click("Text2")
+    r.expect_focus("Text2")
+    r.d.type("xy")
+    r.d.key("BackSpace", "Delete", "Return")
+    # Keys are handled in order: once Tab has moved the focus, the keys
+    # before it have been handled too.
+    r.d.key("Tab")
+    r.expect_focus("Command2")
+    r.t.assertEqual(r.d.text("Text2"), before)
+    r.t.assertEqual(r.d.text("Text1"), "ab")
+    r.t.assertFalse(r.d.editable("Text2"))
+
+
+def closes_at_once(prepare):
+    """Closing with the close command ends the program with 0 at once,
+    whatever stands: nothing asks."""
+    def run(r):
+        r.first_tick()
+        prepare(r)
+        r.d.close()
+        r.t.assertEqual(r.d.wait_exit(5), 0)
+    return run
+
+
+def with_text(r):
+    r.d.click("Text1")
+    r.d.type("unsaved")
+    r.expect_text("Text1", "unsaved")
+
+
+def while_editable(r):
+    r.d.click("Command2")
+    r.expect_editable("Text2", True)
+    r.expect_colour(r.box_point("Text2"), YELLOW, "a yellow snippet box")
+
+
+def while_pressed(r):
+    point = r.face_point("Command1")
+    r.d.mouse_down("Command1")
+    r.expect_colour(point, PRESS, "the press colour")
+
+
+# ======================================================================
+# The live snippet and the counter
+
+TYPE_ABC = [click("Text1"), type_("abc"), expect("Text2", snippet("string", 3, "abc"))]
+
+
+def worked_example(r):
+    for step in TYPE_ABC:
+        step(r)
+    text = r.d.text("Text2")
+    r.t.assertEqual(len(text), 54)
+    r.t.assertEqual(text.split("\r\n"), ["new string[3];", 'format(string, sizeof(string), "abc");'])
+    r.expect_counter(3)
+
+
+# ======================================================================
+# Copy
+
+MESSAGES = {
+    "two lines": "first line\r\nsecond \"quoted\" line",
+    "accents and symbols": "caf\u00e9 \u20ac5 \U0001F600 \u0645\u0631\u062d\u0628\u0627",
+}
+
+
+def each_copy_puts_its_own_box(r):
+    for what, message in MESSAGES.items():
+        with r.t.subTest(what):
+            r.d.click("Command1")
+            r.expect_text("Text1", "")
+            r.paste("Text1", message)
+            r.expect_text("Text1", message)
+            count = r.d.caret("Text1")
+            r.t.assertEqual(count, len(message.encode("utf-16-le")) // 2)
+            expected_snippet = snippet("string", count, message)
+            r.expect_text("Text2", expected_snippet)
+            for button, expected in (("Command4", message), ("Command3", expected_snippet)):
+                r.d.prime_clipboard()
+                r.d.click(button)
+                r.expect_clipboard(expected, 3)
+                r.t.assertEqual(r.d.clipboard_leftovers(), [], "only the text is on the clipboard")
+                r.t.assertTrue(r.d.clipboard_owned(), "the program owns the clipboard")
+                # What any X client reads: Wine hands X text with LF line
+                # ends; Qt offers the text as it is.
+                r.t.assertEqual(r.d.x_clipboard(), r.value(per_runtime(
+                    win32=expected.replace("\r\n", "\n"), qt=expected)))
+            # A copy changes nothing in the window.
+            r.t.assertEqual(r.d.text("Text1"), message)
+            r.t.assertEqual(r.d.text("Text2"), expected_snippet)
+
+
+def copy_of_empty_box(r):
+    r.d.set_clipboard("old")
+    r.d.click("Command4")
+    r.wait(lambda: r.d.clipboard_owned() and r.d.clipboard() == "", "an empty text on the clipboard")
+
+
+# ======================================================================
+# The Edit toggle
+
+def edit_toggle(r):
+    r.d.click("Text1")
+    r.d.type("hi")
+    r.expect_text("Text2", snippet("string", 2, "hi"))
+    point = r.box_point("Text2")
+    r.t.assertEqual(r.d.pixel(*point), WHITE, "the default text box background")
+
+    # Read-only: typing into the snippet box changes nothing.
+    r.d.click("Text2")
+    r.d.type("zz")
+    r.t.assertFalse(r.d.editable("Text2"))
+    r.t.assertEqual(r.d.text("Text2"), snippet("string", 2, "hi"))
+
+    r.d.click("Command2")
+    r.expect_editable("Text2", True)
+    r.expect_colour(point, YELLOW, "a yellow snippet box")
+    r.d.click("Text2", dx=4, dy=4)
+    r.d.key("ctrl+Home")
+    r.d.type("// ")
+    r.expect_text("Text2", "// " + snippet("string", 2, "hi"))
+    r.d.screenshot("editable.png")
+
+    # A copy takes the hand-edited text.
+    r.d.click("Command3")
+    r.expect_clipboard("// " + snippet("string", 2, "hi"), 3)
+
+    # Typing in the input rebuilds over the hand edit; the box stays editable.
+    r.d.click("Text1")
+    r.d.key("End")
+    r.d.type("!")
+    r.expect_text("Text2", snippet("string", 3, "hi!"))
+    r.t.assertTrue(r.d.editable("Text2"))
+    r.t.assertEqual(r.d.pixel(*point), YELLOW)
+
+    r.d.click("Command2")
+    r.expect_editable("Text2", False)
+    r.expect_colour(point, WHITE, "a white snippet box")
+    r.t.assertEqual(r.d.text("Text2"), snippet("string", 3, "hi!"))
+
+
+def double_click_is_two_clicks(r):
+    r.d.click("Command2")
+    r.expect_editable("Text2", True)
+    r.d.xdotool("mousemove", *r.d.point("Command2"), "click", "--repeat", 2, "--delay", 60, 1)
+    # Two more toggles: editable and yellow again, not read-only.
+    time.sleep(0.3)
+    r.expect_colour(r.box_point("Text2"), YELLOW, "a yellow snippet box")
+    r.t.assertTrue(r.d.editable("Text2"))
+    r.expect_colour(r.face_point("Command2"), r.form_face(), "the face colour again")
+
+
+# ======================================================================
+# Press colours
+
+def each_button_while_held(r):
+    face = r.form_face()
+    for button in BUTTONS:
+        point = r.face_point(button)
+        for mouse in (1, 2, 3):  # left, middle, right
+            with r.t.subTest(button=button, mouse=mouse):
+                r.t.assertEqual(r.d.pixel(*point), face)
+                r.d.mouse_down(button, mouse)
+                try:
+                    r.expect_colour(point, PRESS, "the press colour")
+                    if button == "Command1" and mouse == 1:
+                        r.d.screenshot("pressed.png")
+                finally:
+                    r.d.mouse_up(mouse)
+                r.expect_colour(point, face, "the face colour again")
+    # The Edit button's presses toggled the box, but its face shows no state.
+    r.t.assertEqual(r.d.pixel(*r.face_point("Command2")), face)
+
+
+def keyboard_click_changes_no_colour(r):
+    face = r.form_face()
+    r.d.click("Text1")
+    r.d.type("abc")
+    r.expect_text("Text2", snippet("string", 3, "abc"))
+    r.d.key("Tab")  # to Clear
+    r.expect_focus("Command1")
+    point = r.face_point("Command1")
+    r.d.key_down("space")
+    try:
+        time.sleep(0.2)
+        r.t.assertEqual(r.d.pixel(*point), face, "held Space")
+    finally:
+        r.d.key_up("space")
+    r.expect_text("Text1", "")
+    r.expect_counter(0)
+    r.t.assertEqual(r.d.pixel(*point), face)
+
+
+# ======================================================================
+# Hostile and large input. Big texts never cross a process boundary whole
+# where it can be helped: they are made on the clipboard and compared by
+# length and CRC-32.
+
+def ten_megabyte_paste(r):
+    n = 10 * 1024 * 1024
+    message = harness.generated_text(n, 100)  # a line break every 100 units
+    r.d.set_clipboard_generated(n, 100)
+    r.d.click("Text1")
+    started = time.monotonic()
+    r.d.key("ctrl+v")
+    r.wait(lambda: r.d.answers() and r.d.caret("Text1") == n, "the paste taken in", 180)
+    took = time.monotonic() - started
+    r.copy_digest("Command3", snippet("string", n, message))
+    r.copy_digest("Command4", message)
+    # The window answers again, and the counter follows the caret.
+    r.d.click("Text1")
+    r.d.key("ctrl+Home")
+    r.expect_counter(0, 30)
+    r.d.key("ctrl+End")
+    r.expect_counter(n, 30)
+    r.t.assertTrue(r.d.answers())
+    r.note(f"10 MB paste and snippet: {took:.1f} s")
+
+
+def megabyte_name(r):
+    n = 1024 * 1024
+    name = harness.generated_text(n, n + 2)  # one line: the name box has one
+    r.d.set_clipboard_generated(n, n + 2)
+    r.d.click("Text3")
+    r.d.key("ctrl+a", "ctrl+v")
+    r.wait(lambda: r.d.answers() and r.d.caret("Text3") == n, "the name taken in", 120)
+    r.d.click("Text1")
+    r.d.type("x")
+    r.copy_digest("Command3", snippet(name, 1, "x"))
+    r.t.assertTrue(r.d.answers())
+
+
+# (what, text, what the box keeps, runtimes): NUL ends a paste on Windows,
+# as the clipboard's text is NUL-terminated; everything else is kept to the
+# code unit. Qt keeps no lone CR or LF: each becomes a line break.
+NOT_PLAIN = [
+    ("NUL", "ab\0cd", per_runtime(win32="ab", qt="ab\0cd")),
+    ("combining marks", "e\u0301\u0302 a\u0308\u20dd q\u0336", None),
+    ("right to left", "\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \u202eabc\u202c", None),
+    ("emoji", "\U0001F600 \U0001F469\u200d\U0001F4BB \U0001F1E9\U0001F1EA \u2764\ufe0f", None),
+    ("quote and backslash", 'say "hi"\\n', None),
+    ("lone CR and LF", "one\rtwo\nthree\r\nfour\n\r",
+     per_runtime(win32="one\rtwo\nthree\r\nfour\n\r", qt="one\r\ntwo\r\nthree\r\nfour\r\n\r\n")),
+]
+
+
+def text_that_is_not_plain(cases):
+    def run(r):
+        for what, text, kept in cases:
+            kept = text if kept is None else r.value(kept)
+            with r.t.subTest(what):
+                single_line = "\r" not in text and "\n" not in text
+                name = text if single_line else "buf"
+                r.paste("Text3", name, select_all=True)
+                name = kept if single_line else name
+                if r.d.can_read(name):
+                    r.expect_text("Text3", name)
+                r.paste("Text1", text, select_all=True)
+                count = len(kept.encode("utf-16-le", "surrogatepass")) // 2
+                r.wait(lambda: r.d.caret("Text1") == count, "the input box's caret after the paste")
+                if r.d.can_read(kept):
+                    r.expect_text("Text1", kept)
+                    r.expect_text("Text2", snippet(name, count, kept))
+                # The copies show every code unit, NUL and lone surrogates too.
+                r.copy_digest("Command4", kept, timeout=5)
+                r.copy_digest("Command3", snippet(name, count, kept), timeout=5)
+    return run
+
+
+LONE_SURROGATES = [("unpaired surrogates", "a\ud800b\udc00c\ud83d", None)]
+
+
+def input_faster_than_the_window(r):
+    """Bursts of keys queued at once (xdotool, 1 ms apart), with clicks on
+    Copy, Edit and Clear between them, while the timer runs: nothing lost,
+    reordered or altered."""
+    rng = random.Random(6)
+    words = ["lorem", "ipsum", "dolor", "sit", "amet", "x1", "y22", "z333"]
+    expected = ""
+    keys = clicks = 0
+    started = time.monotonic()
+    # Wine takes in about 8 keys a second here (xdotool queues them in
+    # milliseconds), so the bursts are a few hundred keys, not thousands.
+    for button in ("Command2", "Command4", "Command1", "Command2", "Command4"):
+        r.d.click("Text1")
+        r.d.key("ctrl+End")
+        text = " ".join(rng.choice(words) for _ in range(7)) + "\n"
+        text += " ".join(rng.choice(words) for _ in range(3))
+        r.d.type(text, delay_ms=1)
+        expected += text.replace("\n", "\r\n")
+        keys += len(text) + 2
+        r.d.click(button)
+        clicks += 2
+        if button == "Command1":
+            expected = ""
+    r.wait(lambda: r.d.answers() and r.d.caret("Text1") == len(expected)
+           and r.d.clipboard() == expected, "all input taken in", 300)
+    took = time.monotonic() - started
+    r.t.assertEqual(r.d.text("Text1"), expected)
+    r.t.assertEqual(r.d.text("Text2"), snippet(r.d.text("Text3"), r.d.caret("Text1"), expected))
+    r.t.assertFalse(r.d.editable("Text2"), "two Edit clicks")
+    r.note(f"{keys} keys and {clicks} clicks in {took:.1f} s ({keys / took:.0f} keys/s taken in)")
+
+
+def quick_second_click_is_a_click(r):
+    """Two clicks within the double-click time: each is a Click."""
+    r.d.xdotool("mousemove", *r.d.point("Command2"), "click", "--repeat", 2, "--delay", 80, 1)
+    r.wait(lambda: r.d.answers(), "the window to answer")
+    time.sleep(0.3)
+    r.t.assertFalse(r.d.editable("Text2"), "two Edit clicks: read-only again")
+
+
+def escape_closes_nothing(r):
+    for step in (click("Text1"), type_("ab"), expect("Text2", snippet("string", 2, "ab")),
+                 key("Escape"), type_("c"), expect("Text2", snippet("string", 3, "abc"))):
+        step(r)
+    r.t.assertTrue(r.d.running)
+
+
+# ======================================================================
+# Failures: the fault-injecting build fails one chosen call
+# (LETTRIMO_FAIL="Object:Operation:N", the Nth call of it since start-up);
+# real input then runs the handler that makes that call.
+
+OPERATION_TEXT = {
+    "ReadText": "read Text", "WriteText": "write Text", "ReadSelStart": "read SelStart",
+    "WriteBackColor": "write BackColor", "WriteLocked": "write Locked",
+    "WriteCaption": "write Caption", "ReadClipboard": "read Clipboard",
+    "ClipboardClear": "Clear", "ClipboardSetText": "SetText",
+}
+INTERFACE = {"Text1": "TextBox", "Text2": "TextBox", "Text3": "TextBox", "Label1": "Label",
+             "Global": "Global", "Clipboard": "Clipboard", **{b: "CommandButton" for b in BUTTONS}}
+MARKER = "on the clipboard before the click"
+A = snippet("string", 1, "a")
+
+
+def type_a(r):
+    r.d.click("Text1")
+    r.d.type("a")
+
+
+def clear_after_a(r):
+    type_a(r)
+    r.expect_text("Text2", A)
+    r.d.click("Command1")
+
+
+def edit_once(r):
+    r.d.click("Command2")
+
+
+def edit_twice(r):
+    r.d.click("Command2", dx=10)
+    r.expect_editable("Text2", True)
+    # Elsewhere on the button, so that the two clicks make no double click.
+    r.d.click("Command2", dx=60)
+
+
+def copy_with(button):
+    def act(r):
+        r.d.set_clipboard(MARKER)
+        r.d.click(button)
+    return act
+
+
+def press_held(button):
+    def act(r):
+        r.d.mouse_down(button)
+        try:
+            r.wait(lambda: r.d.reports(), "the run-time error report", 10)
+        finally:
+            r.d.mouse_up()  # released before the report is dismissed
+    return act
+
+
+def press_release(button):
+    def act(r):
+        r.d.mouse_down(button)
+        r.d.mouse_up()
+    return act
+
+
+def nothing(r):
+    pass
+
+
+# (handler, plan, trigger, what stands while the report shows): "text1",
+# "text2" the boxes' texts, "label1" the counter, "editable" Text2's, "colour"
+# Text2's background, "clipboard" the clipboard's text.
+FAILURES = [
+    ("Text1_Change", "Text3:ReadText:1", type_a, {"text1": "a", "text2": ""}),
+    ("Text1_Change", "Text3:ReadText:2", type_a, {"text1": "a", "text2": ""}),
+    ("Text1_Change", "Text3:ReadText:3", type_a, {"text1": "a", "text2": ""}),
+    ("Text1_Change", "Text1:ReadText:1", type_a, {"text1": "a", "text2": ""}),
+    ("Text1_Change", "Text2:WriteText:1", type_a, {"text1": "a", "text2": ""}),
+    ("Timer_Timer", "Text1:ReadSelStart:1", nothing, {"label1": "Characters: 200"}),
+    ("Timer_Timer", "Label1:WriteCaption:1", nothing, {"label1": "Characters: 200"}),
+    # Typing "a" made one Change: the Clear's own Change is the second.
+    ("Command1_Click", "Text1:WriteText:1", clear_after_a, {"text1": "a", "text2": A}),
+    ("Command1_Click", "Text3:ReadText:4", clear_after_a, {"text1": "", "text2": A}),
+    ("Command1_Click", "Text3:ReadText:5", clear_after_a, {"text1": "", "text2": A}),
+    ("Command1_Click", "Text3:ReadText:6", clear_after_a, {"text1": "", "text2": A}),
+    ("Command1_Click", "Text1:ReadText:2", clear_after_a, {"text1": "", "text2": A}),
+    ("Command1_Click", "Text2:WriteText:2", clear_after_a, {"text1": "", "text2": A}),
+    # The colour comes before the lock: a failed lock write leaves the new colour.
+    ("Command2_Click", "Text2:WriteBackColor:1", edit_once, {"editable": False, "colour": WHITE}),
+    ("Command2_Click", "Text2:WriteLocked:1", edit_once, {"editable": False, "colour": YELLOW}),
+    ("Command2_Click", "Text2:WriteBackColor:2", edit_twice, {"editable": True, "colour": YELLOW}),
+    ("Command2_Click", "Text2:WriteLocked:2", edit_twice, {"editable": True, "colour": WHITE}),
+] + [
+    (f"{button}_Click", plan, copy_with(button), {"clipboard": board})
+    for button, source in (("Command3", "Text2"), ("Command4", "Text1"))
+    for plan, board in (
+        ("Global:ReadClipboard:1", MARKER),     # before the clear
+        ("Clipboard:ClipboardClear:1", MARKER),
+        ("Global:ReadClipboard:2", None),       # after it: the clipboard stays empty
+        (f"{source}:ReadText:1", None),
+        ("Clipboard:ClipboardSetText:1", None),
+    )
+] + [
+    (f"{button}_{event}", f"{button}:WriteBackColor:{n}", act(button), {})
+    for button in BUTTONS
+    for event, n, act in (("MouseDown", 1, press_held), ("MouseUp", 2, press_release))
+]
+
+
+def failure_path(plan, trigger, stands):
+    """The report appears once and names the object, its interface and the
+    operation; what the handler did before the failing call stays done; no
+    handler runs while it shows (an edit of Text1 would rebuild Text2, a
+    caret move would show in Label1 at a tick, a click of Clear would empty
+    Text1); dismissing it ends the program with exit code 1."""
+    obj, op, _ = plan.split(":")
+    expected = (f"Run-time error: {obj} ({INTERFACE[obj]}): {OPERATION_TEXT[op]} failed "
+                "(error 0x80004005): injected failure")
+
+    def run(r):
+        r.d.start("faults", env={"LETTRIMO_FAIL": plan})
+        trigger(r)
+        reports = r.wait(lambda: r.d.reports(), "the run-time error report", 10)
+        r.t.assertEqual(len(reports), 1, "one report")
+        report = reports[0]
+        r.t.assertEqual(report["caption"], "Lettrimo")
+        if r.runtime == "win32":
+            r.t.assertEqual(report["owner"], "LettrimoForm")
+        r.t.assertEqual(report["texts"], [expected])
+        readers = {
+            "text1": lambda: r.d.text("Text1"),
+            "text2": lambda: r.d.text("Text2"),
+            "label1": lambda: r.d.text("Label1"),
+            "editable": lambda: r.d.editable("Text2"),
+            "clipboard": lambda: r.d.clipboard(),
+            "colour": lambda: r.d.pixel(*r.box_point("Text2")),
+        }
+        for what, value in stands.items():
+            if what == "colour":  # painted in the report's own event loop
+                r.wait(lambda: readers[what]() == value, "the colour", 3)
+            r.t.assertEqual(readers[what](), value, what)
+
+        before = {k: r.d.text(k) for k in ("Text1", "Text2", "Label1")}
+        r.d.poke()
+        time.sleep(0.3)  # some 30 ticks' worth
+        r.t.assertEqual(r.d.text("Text1"), before["Text1"] + "zz")
+        r.t.assertEqual(r.d.text("Text2"), before["Text2"])
+        r.t.assertEqual(r.d.text("Label1"), before["Label1"])
+        r.t.assertEqual(len(r.d.reports()), 1, "still one report")
+        r.t.assertTrue(r.d.running)
+
+        r.d.xdotool("mousemove", *report["ok"], "click", 1)
+        deadline = time.monotonic() + 10
+        while r.d.running and time.monotonic() < deadline:
+            try:
+                r.t.assertLessEqual(len(r.d.reports()), 1)
+            except HarnessError:
+                break  # gone while being read
+            time.sleep(0.02)
+        r.t.assertEqual(r.d.wait_exit(5), 1)
+    return run
+
+
+def failure_cases():
+    return [Case(f"failure {handler} {plan}", failure_path(plan, trigger, stands),
+                 variant="faults", start=False, timeout=5)
+            for handler, plan, trigger, stands in FAILURES]
+
+
+# ======================================================================
+# Soak: random user events; memory and the program's resources stay flat
+# from after a warm-up (that makes the kept brushes and the clipboard's
+# first use) to the end.
+
+SOAK_SECONDS = float(os.environ.get("LETTRIMO_SOAK_SECONDS", "30"))
+WARM_UP = 8.0
+WORDS = ["abc", "lorem", "ipsum", "x", "42", "dolor sit"]
+
+
+def _settle(r):
+    """Waits until queued input is all taken in: Text1 stops changing."""
+    last = None
+    for _ in range(200):
+        now = (r.d.caret("Text1"), r.d.text("Label1"))
+        if now == last and r.d.answers():
+            return
+        last = now
+        time.sleep(0.3)
+
+
+def _random_event(rng, at):
+    def click(name, button=1):
+        return ["mousemove", *at[name], "click", button]
+    x = rng.random()
+    if x < 0.35:
+        return click("Text1") + ["type", "--delay", 1, rng.choice(WORDS)]
+    if x < 0.45:
+        return click("Text1") + ["key", rng.choice(["Home", "End", "Left", "Return", "BackSpace",
+                                                    "shift+Left", "ctrl+a"])]
+    if x < 0.55:
+        return click("Command1")
+    if x < 0.63:
+        return click("Command2")
+    if x < 0.73:
+        return click(rng.choice(["Command3", "Command4"]))
+    if x < 0.85:
+        b = rng.choice(BUTTONS)
+        mouse = rng.choice([2, 3])  # presses that make no Click
+        return ["mousemove", *at[b], "mousedown", mouse, "sleep", 0.05, "mouseup", mouse]
+    if x < 0.92:
+        return click("Text3") + ["key", "ctrl+a", "type", "--delay", 1,
+                                 rng.choice(["buf", "s", "name"])]
+    return click("Text2") + ["type", "--delay", 1, rng.choice(WORDS)]
+
+
+def soak(r, seconds):
+    r.d.start(r.case.variant, trace_gdi=True)
+    r.first_tick()
+    at = {name: r.d.point(name) for name in
+          ("Text1", "Text2", "Text3") + BUTTONS}
+    # Every path once before the first reading.
+    for b in BUTTONS:
+        for mouse in (1, 3):
+            r.d.xdotool("mousemove", *at[b], "mousedown", mouse, "sleep", 0.1, "mouseup", mouse,
+                        "sleep", 0.6)
+    r.d.xdotool("mousemove", *at["Command2"], "click", 1)
+    r.d.xdotool("mousemove", *at["Text1"], "click", 1, "type", "--delay", 1, "warm")
+    _settle(r)
+    rng = random.Random(2024)
+    events = 0
+    started = time.monotonic()
+    start = None
+    while time.monotonic() - started < seconds:
+        if start is None and time.monotonic() - started >= WARM_UP:
+            _settle(r)
+            start = r.d.resources()
+        r.d.xdotool(*_random_event(rng, at))
+        events += 1
+        if events % 40 == 0:
+            _settle(r)  # keep the queue short: Wine takes input slowly
+    _settle(r)
+    end = r.d.resources()
+    r.t.assertTrue(r.d.running)
+    grown = [f"{k} {start[k][0]} -> {end[k][0]}" for k in start
+             if end[k][0] - start[k][0] > start[k][1]]
+    r.note(f"soak {r.case.variant}: {events} events in {time.monotonic() - started:.0f} s; "
+           + ", ".join(f"{k} {start[k][0]} -> {end[k][0]}" for k in start))
+    return grown
+
+
+def soak_flat(r):
+    r.t.assertEqual(soak(r, SOAK_SECONDS), [])
+
+
+def soak_catches_a_leak(r):
+    grown = soak(r, WARM_UP + 12)
+    r.t.assertTrue(any(g.startswith("wine_gdi_objects") for g in grown), grown)
+
+
+# ======================================================================
+# Nothing written (the Qt build: a fresh home and XDG directories)
+
+def nothing_written(r):
+    r.first_tick()
+    r.d.click("Text1")
+    r.d.type("hello\n")
+    r.expect_text("Text1", "hello\r\n")
+    for button in ("Command4", "Command3"):
+        r.d.click(button)
+        r.wait(lambda: r.d.clipboard_owned(), "a copy")
+    r.d.click("Command2")
+    r.expect_editable("Text2", True)
+    r.d.click("Command1")
+    r.expect_text("Text1", "")
+    r.d.close()
+    r.t.assertEqual(r.d.wait_exit(10), 0)
+    r.t.assertEqual(r.d.written(), [], "files written under a fresh home")
+
+
+# ======================================================================
+CASES = [
+    # start-up
+    Case("window opens", window_opens),
+    Case("controls at their places", controls_at_their_places),
+    Case("initial texts", initial_texts),
+    Case("focus starts in the input box", [expect_focus("Text1")]),
+    Case("snippet box refuses typing", snippet_box_refuses_typing),
+    Case("tab cycles through the controls", tab_cycle),
+    # closing
+    Case("close with text", closes_at_once(with_text)),
+    Case("close while editable", closes_at_once(while_editable)),
+    Case("close while pressed", closes_at_once(while_pressed)),
+    # the live snippet and the counter
+    Case("typing builds the worked example and counts", worked_example),
+    Case("caret moves", TYPE_ABC + [
+        key("Home"), expect_counter(0), expect("Text2", snippet("string", 3, "abc")),
+        type_("x"), expect_counter(1), expect("Text2", snippet("string", 1, "xabc")),
+        key("End", "shift+Left", "shift+Left"), expect_counter(2),
+        expect("Text2", snippet("string", 1, "xabc")),
+        # Enter adds CR LF: the count grows by two.
+        key("End", "Return"), expect_counter(6), expect("Text2", snippet("string", 6, "xabc\r\n")),
+    ]),
+    Case("paste counts to after the pasted text", TYPE_ABC + [
+        key("Home", "Right"), paste("Text1", "12345"),
+        expect("Text2", snippet("string", 6, "a12345bc")), expect_counter(6),
+    ]),
+    Case("name change applies at the next change", TYPE_ABC + [
+        click("Text3"), key("ctrl+a"), type_("buf"), expect("Text3", "buf"),
+        expect("Text2", snippet("string", 3, "abc")),
+        click("Text1"), key("End"), type_("d"), expect("Text2", snippet("buf", 4, "abcd")),
+    ]),
+    Case("clear", TYPE_ABC + [
+        click("Command1"), expect("Text1", ""), expect("Text2", snippet("string", 0, "")),
+        expect_counter(0), lambda r: r.d.screenshot("cleared.png"),
+    ]),
+    Case("escape in the input box closes nothing", escape_closes_nothing),
+    # Edit
+    Case("edit toggle", edit_toggle),
+    Case("double click is two clicks", double_click_is_two_clicks),
+    # Copy
+    Case("each copy puts its own box", each_copy_puts_its_own_box),
+    Case("copy of an empty box", copy_of_empty_box),
+    # press colours
+    Case("each button while held, each mouse button", each_button_while_held),
+    Case("keyboard click changes no colour", keyboard_click_changes_no_colour),
+    # hostile and large input
+    Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
+    Case("megabyte name", megabyte_name, timeout=30),
+    Case("text that is not plain", text_that_is_not_plain(NOT_PLAIN)),
+    Case("lone surrogates", text_that_is_not_plain(LONE_SURROGATES), runtimes=("win32",),
+         why_only="X selections carry UTF-8 text, which has no lone surrogates"),
+    Case("input faster than the window", input_faster_than_the_window),
+    Case("quick second click is a click", quick_second_click_is_a_click),
+    # long run
+    Case("soak: flat under random use", soak_flat, start=False),
+    Case("soak: catches a leaking build", soak_catches_a_leak, start=False, variant="leaky",
+         runtimes=("win32",), why_only="the leaking test build (a brush a caption write) is "
+         "a Windows one; its leak shows in Wine's GDI count"),
+    # nothing written
+    Case("nothing written under a fresh home", nothing_written, runtimes=("qt",),
+         why_only="the Win32 build's own check compares the Wine prefix and registry "
+         "(test_nothing_written.py)"),
+] + failure_cases()

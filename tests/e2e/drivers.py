@@ -1,0 +1,771 @@
+"""Two ways to drive the real window, behind one interface, for the table of
+end-to-end cases (cases.py):
+
+- Win32Driver: Lettrimo.exe under Wine, read by the Win32 probe (probe.exe),
+  on the harness's session (its Xvfb, Wine prefix and probe).
+- AtspiDriver: the Qt build as a native X client, read through AT-SPI by
+  atspi_probe.py in a D-Bus session of its own.
+
+Both feed the window the same real X input (xdotool), read the X clipboard
+with xclip and the screen's pixels from the X server. Controls are named as
+the window description names them ("Text1", "Command3"); texts come back
+with CR LF line breaks and carets count a line break as two, as the
+program's own handlers see them, whatever the runtime keeps inside.
+
+A driver is made once a test process (driver_for); each case starts a fresh
+instance of the program with start() and ends it with stop().
+"""
+
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+from harness import HarnessError, wait_until  # noqa: E402,F401
+
+HERE = Path(__file__).resolve().parent
+SYSTEM_PYTHON = "/usr/bin/python3"  # pyatspi is the system's
+
+# The window description at 96 DPI: role, and (x, y, w, h) in client pixels.
+LAYOUT = {
+    "Command4": ("button", (224, 176, 73, 17)),
+    "Text3": ("text", (8, 200, 81, 19)),
+    "Command3": ("button", (240, 280, 73, 17)),
+    "Command2": ("button", (72, 280, 73, 17)),
+    "Text2": ("text", (8, 224, 369, 49)),
+    "Command1": ("button", (304, 176, 73, 17)),
+    "Text1": ("text", (8, 40, 369, 131)),
+    "Label": ("label", (8, 8, 369, 25)),
+    "Label2": ("label", (0, 320, 393, 17)),
+    "Label1": ("label", (8, 176, 129, 17)),
+}
+CLIENT_SIZE = (386, 340)
+# A 1 x 1 picture, for a clipboard that holds something other than text.
+ONE_PIXEL_PNG = bytes.fromhex(
+    "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
+    "0000000d49444154789c63f8cfc0f01f00050001ff89993d1d0000000049454e44ae426082")
+
+
+def digest(text):
+    """(UTF-16 code units, CRC-32 of the UTF-16LE bytes) of a text."""
+    return harness.utf16_digest(text)
+
+
+def lf_to_crlf(text):
+    return text.replace("\n", "\r\n")
+
+
+class Driver:
+    """What every runtime's driver does; the X side is shared."""
+
+    runtime = None
+
+    def __init__(self):
+        self.display = None
+        self.env = None
+        self.app = None
+        self._xlib = None
+        self._selection_owners = []
+
+    # ---- the program
+    def start(self, variant="main", env=None, trace_gdi=False):
+        """Starts a fresh instance and waits for its window. variant:
+        "main", "faults" (fails one call: env LETTRIMO_FAIL) or "leaky"."""
+        raise NotImplementedError
+
+    def has_variant(self, variant):
+        raise NotImplementedError
+
+    @property
+    def running(self):
+        return self.app is not None and self.app.poll() is None
+
+    @property
+    def pid(self):
+        return self.app.pid
+
+    def wait_exit(self, timeout):
+        """The exit code, once the program has ended within timeout seconds."""
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program still runs {timeout} s later") from None
+
+    def stop(self):
+        """Ends the instance however it is."""
+        raise NotImplementedError
+
+    def close(self):
+        """The window's close command, as a desktop sends it."""
+        raise NotImplementedError
+
+    def shutdown(self):
+        """Ends everything the driver started."""
+        self._drop_selection_owners()
+        if self._xlib is not None:
+            self._xlib.close()
+            self._xlib = None
+
+    # ---- reading the window
+    def caption(self):
+        raise NotImplementedError
+
+    def client_rect(self):
+        """(x, y, w, h) of the client area on the screen."""
+        raise NotImplementedError
+
+    def rects(self):
+        """{name: (x, y, w, h) in client pixels} of every described control."""
+        raise NotImplementedError
+
+    def text(self, name):
+        """A text box's text or a label's caption, CR LF line breaks."""
+        raise NotImplementedError
+
+    def caret(self, name):
+        """SelStart of a text box: a line break counts two."""
+        raise NotImplementedError
+
+    def focus(self):
+        """The name of the control with the keyboard focus, or None."""
+        raise NotImplementedError
+
+    def editable(self, name):
+        """Whether the user can change a text box's text."""
+        raise NotImplementedError
+
+    def answers(self):
+        """Whether the window's thread answers at once (not busy)."""
+        raise NotImplementedError
+
+    def reports(self):
+        """The run-time error reports shown: [{"texts": [...], "ok": (x, y)}]."""
+        raise NotImplementedError
+
+    def poke(self):
+        """From outside the input devices: appends "zz" to Text1, moves its
+        caret, and presses Clear, each of which runs a handler normally."""
+        raise NotImplementedError
+
+    def resources(self):
+        """{counter: (value, slack)}: what must stay flat in a long run."""
+        counts = {"private_kb": (self.private_kb(), 1024)}
+        x = self.x_resources()
+        for key in ("windows", "pixmaps", "gcs", "pictures", "other"):
+            counts["x_" + key] = (x.get(key, 0), 16)
+        counts["x_pixmap_kb"] = (x.get("pixmap_bytes", 0) // 1024, 2048)
+        return counts
+
+    # ---- clipboard
+    def set_clipboard(self, text):
+        raise NotImplementedError
+
+    def set_clipboard_generated(self, n, line):
+        """harness.generated_text(n, line) on the clipboard."""
+        raise NotImplementedError
+
+    def clipboard(self):
+        """The clipboard's text, as the program's own platform holds it."""
+        raise NotImplementedError
+
+    def clipboard_digest(self):
+        return digest(self.clipboard())
+
+    def clipboard_owned(self):
+        """Whether the program owns the clipboard (its copy is there)."""
+        raise NotImplementedError
+
+    def prime_clipboard(self):
+        """Puts a picture on the clipboard, which a copy must replace."""
+        raise NotImplementedError
+
+    def clipboard_leftovers(self):
+        """What of the primed picture is still offered on the clipboard."""
+        raise NotImplementedError
+
+    def can_read(self, text):
+        """Whether the driver can read a text box holding text exactly."""
+        return True
+
+    def x_clipboard(self):
+        """The CLIPBOARD selection's UTF-8 text, as any X client reads it."""
+        out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.x_env(),
+                             capture_output=True, timeout=60)
+        return out.stdout.decode("utf-8", "surrogateescape") if out.returncode == 0 else None
+
+    def x_set_clipboard(self, text, target=None):
+        """Makes an xclip process the CLIPBOARD owner with text (or bytes of
+        target), until another client takes the selection."""
+        data = text.encode("utf-8") if target is None else text
+        proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i",
+                                 *(["-t", target] if target else [])],
+                                env=self.x_env(), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, preexec_fn=harness._die_with_parent)
+        self._selection_owners.append(proc)
+        proc.stdin.write(data)
+        proc.stdin.close()
+        wait_until(lambda: self._x_clipboard_bytes(target) == data, 30,
+                   what="xclip owning the clipboard")
+        for old in self._selection_owners[:-1]:
+            if old.poll() is None:
+                old.kill()
+            old.wait()
+        self._selection_owners = self._selection_owners[-1:]
+
+    def _x_clipboard_bytes(self, target=None):
+        out = subprocess.run(["xclip", "-selection", "clipboard", "-o",
+                              *(["-t", target] if target else [])], env=self.x_env(),
+                             capture_output=True, timeout=60)
+        return out.stdout if out.returncode == 0 else None
+
+    def x_clipboard_targets(self):
+        targets = self._x_clipboard_bytes("TARGETS")
+        return targets.decode().split() if targets else []
+
+    def _drop_selection_owners(self):
+        for proc in self._selection_owners:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        self._selection_owners = []
+
+    # ---- X input, shared
+    def x_env(self):
+        return self.env
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.x_env(), check=True, timeout=120)
+
+    def screen_rect(self, name):
+        cx, cy, _, _ = self.client_rect()
+        x, y, w, h = self.rects()[name]
+        return cx + x, cy + y, w, h
+
+    def point(self, name, dx=None, dy=None):
+        x, y, w, h = self.screen_rect(name)
+        return x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy)
+
+    def click(self, name, button=1, dx=None, dy=None):
+        """A click on a control: with no window manager this is also how the
+        window gets the X keyboard focus."""
+        self.xdotool("mousemove", *self.point(name, dx, dy), "click", button)
+
+    def mouse_down(self, name, button=1, dx=None, dy=None):
+        self.xdotool("mousemove", *self.point(name, dx, dy), "mousedown", button)
+
+    def mouse_up(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def type(self, text, delay_ms=20):
+        self.xdotool("type", "--delay", delay_ms, "--", text)
+
+    def key(self, *keys, delay_ms=30):
+        """xdotool key names: "Tab", "Return", "ctrl+a"."""
+        self.xdotool("key", "--delay", delay_ms, *keys)
+
+    def key_down(self, key):
+        self.xdotool("keydown", key)
+
+    def key_up(self, key):
+        self.xdotool("keyup", key)
+
+    # ---- pixels and X resources, shared
+    def xlib(self):
+        if self._xlib is None:
+            from Xlib import display as xdisplay
+            self._xlib = xdisplay.Display(self.display.name)
+        return self._xlib
+
+    def pixel(self, x, y):
+        """(r, g, b) of a screen pixel, from the X server's framebuffer."""
+        from Xlib import X
+        root = self.xlib().screen().root
+        image = root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF)
+        b, g, r = image.data[0], image.data[1], image.data[2]
+        return r, g, b
+
+    def screenshot(self, name, rect=None):
+        """The client area (or rect on the screen) as a PNG under the build tree."""
+        path = harness.artifacts_dir() / f"{self.runtime}-{name}"
+        x, y, w, h = rect or self.client_rect()
+        subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                        str(path)], env=self.x_env(), check=True, timeout=60)
+        return path
+
+    def private_kb(self, pid=None):
+        with open(f"/proc/{pid or self.pid}/status") as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+        return int(fields["RssAnon"].split()[0])
+
+    def x_resources(self, pid=None):
+        """The program's X resources by kind (XRes): windows, pixmaps, GCs,
+        pictures, everything else, and the bytes its pixmaps take."""
+        from Xlib.ext import res
+        d = self.xlib()
+        pid = pid or self.pid
+        ids = d.res_query_client_ids([{"client": 0, "mask": res.LocalClientPIDMask}])
+        bases = {i.spec.client for i in ids.ids if i.value and i.value[0] == pid}
+        if not bases:
+            raise HarnessError(f"no X client of process {pid}")
+        out = {"clients": len(bases)}
+        names = {"WINDOW": "windows", "PIXMAP": "pixmaps", "GC": "gcs", "PICTURE": "pictures"}
+        for base in bases:
+            for t in d.res_query_client_resources(base).types:
+                kind = names.get(d.get_atom_name(t.resource_type), "other")
+                out[kind] = out.get(kind, 0) + t.count
+            out["pixmap_bytes"] = out.get("pixmap_bytes", 0) + \
+                d.res_query_client_pixmap_bytes(base).bytes
+        return out
+
+
+# ======================================================================
+class Win32Driver(Driver):
+    """Lettrimo.exe under Wine: the harness's session and its probe."""
+
+    runtime = "win32"
+    VARIANTS = {"main": "LETTRIMO_EXE", "faults": "LETTRIMO_FAULTS_EXE",
+                "leaky": "LETTRIMO_LEAKY_EXE"}
+
+    def __init__(self):
+        super().__init__()
+        self.session = harness.Session.shared()
+        self.display = self.session.display
+        self.env = self.session.env
+        self.ids = {name: cid for cid, name in harness.NAMES.items()}
+        self.launched = None
+        self.gdi = None
+
+    def has_variant(self, variant):
+        return bool(os.environ.get(self.VARIANTS[variant]))
+
+    def probe(self, *args, timeout=30.0):
+        reply = self.session.probe_raw(*args, timeout=timeout)
+        if not reply.get("ok"):
+            raise HarnessError(f"probe {' '.join(map(str, args))}: {reply.get('error')}")
+        return reply
+
+    def start(self, variant="main", env=None, trace_gdi=False, **launch):
+        exe = os.environ.get(self.VARIANTS[variant])
+        if not exe:
+            raise HarnessError(f"{self.VARIANTS[variant]} is not set")
+        env = dict(env or {})
+        if trace_gdi:
+            self.gdi = GdiTrace(harness.artifacts_dir() / "win32-gdi.fifo")
+            launch["log"] = self.gdi.path
+            env["WINEDEBUG"] = "+gdi"
+        self.launched = self.session.launch(exe=exe, env_extra=env, **launch)
+        self.app = self.launched.proc
+        self.window_info = self.launched.window
+        return self.launched
+
+    def stop(self):
+        if self.launched is not None:
+            try:
+                self.launched.stop()
+            finally:
+                self.launched = None
+                if self.gdi is not None:
+                    self.gdi.close()
+                    self.gdi = None
+
+    def close(self):
+        self.probe("close")
+
+    def window(self):
+        return self.probe("window")
+
+    def caption(self):
+        return self.window()["caption"]
+
+    def client_rect(self):
+        w = self.window()
+        return w["client_x"], w["client_y"], w["client_w"], w["client_h"]
+
+    def controls(self):
+        return {harness.NAMES[c["id"]]: c for c in self.probe("controls")["controls"]}
+
+    def rects(self):
+        return {name: (c["rect"]["x"], c["rect"]["y"], c["rect"]["w"], c["rect"]["h"])
+                for name, c in self.controls().items()}
+
+    def text(self, name):
+        return bytes.fromhex(self.probe("text-hex", self.ids[name])["hex"]).decode(
+            "utf-16-be", "surrogatepass")
+
+    def caret(self, name):
+        return self.probe("sel", self.ids[name])["start"]
+
+    def focus(self):
+        cid = self.probe("focus")["id"]
+        return harness.NAMES.get(cid) if cid is not None else None
+
+    def editable(self, name):
+        return not self.controls()[name]["readonly"]
+
+    def answers(self):
+        return self.probe("ping", 1000, timeout=10)["answered"]
+
+    def reports(self):
+        tree = self.probe("window-tree", self.pid)["windows"]
+        out = []
+        for box in (w for w in tree if w["class"] == "#32770"):
+            texts = [c["text"] for c in box["children"]
+                     if c["class"].lower() == "static" and c["text"]]
+            ok = next((c["rect"] for c in box["children"] if c["class"].lower() == "button"), None)
+            out.append({"texts": texts, "caption": box["caption"], "owner": box["owner_class"],
+                        "ok": (ok["x"] + ok["w"] // 2, ok["y"] + ok["h"] // 2) if ok else None})
+        return out
+
+    def poke(self):
+        text1 = self.ids["Text1"]
+        self.probe("set-sel", text1, -1, -1)
+        self.probe("replace-sel", text1, "zz")
+        self.probe("press-button", self.ids["Command1"])
+
+    def resources(self):
+        counts = super().resources()
+        if self.gdi is not None:
+            if self.gdi.count is None:
+                raise HarnessError("no GDI trace: was WINEDEBUG=+gdi taken?")
+            counts["wine_gdi_objects"] = (self.gdi.count, 16)
+        gui = self.probe("gui-resources")
+        counts["gui_gdi"] = (gui["gdi"], 16)
+        counts["gui_user"] = (gui["user"], 16)
+        return counts
+
+    def set_clipboard(self, text):
+        self.probe("set-clipboard-hex", harness.hex16(text))
+
+    def set_clipboard_generated(self, n, line):
+        self.probe("set-clipboard-generated", n, line, timeout=60)
+
+    def clipboard(self):
+        return self.probe("clipboard")["text"]
+
+    def clipboard_digest(self):
+        d = self.probe("clipboard-digest", timeout=60)
+        return d.get("length"), d.get("crc32")
+
+    def prime_clipboard(self):
+        self.probe("set-clipboard-bitmap")
+
+    def clipboard_leftovers(self):
+        formats = [f["name"] for f in self.probe("clipboard")["formats"]]
+        return [f for f in formats if f in ("CF_BITMAP", "CF_DIB", "CF_DIBV5")]
+
+    def clipboard_owned(self):
+        return self.probe("clipboard")["owner_pid"] == self.window()["pid"]
+
+
+class GdiTrace:
+    """The program's output through a pipe, keeping only Wine's last live
+    GDI handle count (WINEDEBUG=+gdi prints it at every allocation and free:
+    "allocated NTGDI_OBJ_BRUSH 0x... 146/65536"). GetGuiResources gives 0
+    under Wine, so this count is the one that shows a GDI leak."""
+
+    def __init__(self, path):
+        import re
+        import threading
+        self.live = re.compile(rb" (\d+)/65536\b")
+        self.path = Path(path)
+        self.path.unlink(missing_ok=True)
+        os.mkfifo(self.path)
+        self.count = None
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        with open(self.path, "rb") as f:  # opens once the program's side does
+            for line in f:
+                m = self.live.search(line)
+                if m:
+                    self.count = int(m.group(1))
+
+    def close(self):
+        self.thread.join(10)
+        self.path.unlink(missing_ok=True)
+
+
+# ======================================================================
+class AtspiProbe:
+    """atspi_probe.py in its own D-Bus session, one command a line."""
+
+    def __init__(self, env):
+        read_fd, write_fd = os.pipe()
+        try:
+            self.proc = subprocess.Popen(
+                ["dbus-run-session", "--", SYSTEM_PYTHON, "-B", str(HERE / "atspi_probe.py")],
+                env=dict(env, LETTRIMO_ATSPI_FD=str(write_fd)), pass_fds=(write_fd,),
+                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=harness._die_with_parent, start_new_session=True)
+        finally:
+            os.close(write_fd)
+        self.answers = os.fdopen(read_fd, "rb", buffering=0)
+        self._buffer = b""
+        self.bus = self.reply(30)["bus"]
+
+    def request(self, *args, timeout=30.0):
+        if self.proc.poll() is not None:
+            raise HarnessError(f"the AT-SPI probe ended ({self.proc.returncode})")
+        line = "\t".join(harness.Probe._escape(a) for a in args) + "\n"
+        self.proc.stdin.write(line.encode("utf-8", "surrogatepass"))
+        self.proc.stdin.flush()
+        return self.reply(timeout)
+
+    def reply(self, timeout):
+        deadline = time.monotonic() + timeout
+        fd = self.answers.fileno()
+        while b"\n" not in self._buffer:
+            ready, _, _ = select.select([fd], [], [], max(deadline - time.monotonic(), 0))
+            if not ready:
+                raise HarnessError(f"the AT-SPI probe gave no answer in {timeout} s")
+            chunk = os.read(fd, 1 << 20)
+            if not chunk:
+                raise HarnessError("the AT-SPI probe ended")
+            self._buffer += chunk
+        line, self._buffer = self._buffer.split(b"\n", 1)
+        return json.loads(line.decode("utf-8"))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.proc.poll() is None:
+            # dbus-run-session's group: the bus daemons it started.
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(5)
+        self.answers.close()
+
+
+class AtspiDriver(Driver):
+    """The Qt build, a native X client on its own Xvfb, read through AT-SPI.
+
+    Facts this relies on: Qt's accessibility bridge needs
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and a session bus; sessions must not
+    share an XDG_RUNTIME_DIR; "-platform offscreen" has no bridge, so the
+    program runs on xcb. AT-SPI text has LF line breaks and its caret counts
+    a break as one. Xvfb runs no window manager, so nothing gives a new
+    window the keyboard focus: start() does, as a desktop does."""
+
+    runtime = "qt"
+    VARIANTS = {"main": "LETTRIMO_QT_EXE", "faults": "LETTRIMO_QT_FAULTS_EXE",
+                "leaky": "LETTRIMO_QT_LEAKY_EXE"}
+
+    def __init__(self):
+        super().__init__()
+        self.root = Path(tempfile.mkdtemp(prefix="lettrimo-qt-e2e-"))
+        self.runtime_dir = self.root / "runtime"
+        self.runtime_dir.mkdir(mode=0o700)
+        self.probe = None
+        self.home = None
+        try:
+            self.display = harness.Display()
+            self.env = dict(os.environ, DISPLAY=self.display.name,
+                            XDG_RUNTIME_DIR=str(self.runtime_dir))
+            self.env.pop("XAUTHORITY", None)
+            self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self.probe = AtspiProbe(self.env)
+            self.request("layout", json.dumps(
+                [[name, role, y, x] for name, (role, (x, y, _, _)) in LAYOUT.items()]))
+        except BaseException:
+            self.shutdown()
+            raise
+
+    def shutdown(self):
+        self.stop()
+        super().shutdown()
+        if self.probe is not None:
+            self.probe.stop()
+            self.probe = None
+        if self.display is not None:
+            self.display.stop()
+            self.display = None
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def request(self, *args, timeout=30.0):
+        reply = self.probe.request(*args, timeout=timeout)
+        if not reply.get("ok"):
+            raise HarnessError(f"AT-SPI probe {args[0]}: {reply.get('error')}")
+        return reply
+
+    def has_variant(self, variant):
+        return bool(os.environ.get(self.VARIANTS[variant]))
+
+    def start(self, variant="main", env=None, trace_gdi=False, log=None):
+        exe = os.environ.get(self.VARIANTS[variant])
+        if not exe:
+            raise HarnessError(f"{self.VARIANTS[variant]} is not set")
+        # A fresh home and XDG directories for every instance.
+        self.home = Path(tempfile.mkdtemp(prefix="home-", dir=self.root))
+        run_env = dict(self.env, HOME=str(self.home), DBUS_SESSION_BUS_ADDRESS=self.probe.bus,
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                       XDG_CONFIG_HOME=str(self.home / ".config"),
+                       XDG_DATA_HOME=str(self.home / ".data"),
+                       XDG_CACHE_HOME=str(self.home / ".cache"),
+                       XDG_STATE_HOME=str(self.home / ".state"))
+        run_env.update(env or {})
+        self.log = Path(log) if log else harness.artifacts_dir() / "qt-last-launch.log"
+        with open(self.log, "wb") as out:
+            self.app = subprocess.Popen([exe], env=run_env, stdout=out, stderr=subprocess.STDOUT,
+                                        preexec_fn=harness._die_with_parent, cwd=self.home)
+        try:
+            reply = self.probe.request("app", self.app.pid, 20000, timeout=30)
+            if not reply.get("ok"):
+                code = self.app.poll()
+                tail = self.log.read_bytes()[-2000:].decode("utf-8", "replace").strip()
+                raise HarnessError(f"{Path(exe).name} showed no window"
+                                   f"{f' (exit code {code})' if code is not None else ''}: "
+                                   f"{reply.get('error')}; its output:\n{tail or '(none)'}")
+            self.started_ms = reply["ms"]
+            self.window_id = wait_until(self._x_window, 10, what="the X window")
+            self.xdotool("windowfocus", "--sync", self.window_id)
+        except BaseException:
+            self.stop()
+            raise
+        return self.app
+
+    def _x_window(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
+                             env=self.env, capture_output=True, text=True, timeout=20)
+        ids = out.stdout.split()
+        return ids[0] if len(ids) == 1 else None
+
+    def stop(self):
+        if self.app is not None:
+            if self.app.poll() is None:
+                self.app.kill()
+            self.app.wait()
+            self.app = None
+
+    def close(self):
+        """WM_DELETE_WINDOW, as a window manager's close button sends it."""
+        from Xlib import X, protocol
+        d = self.xlib()
+        window = d.create_resource_object("window", int(self.window_id))
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        d.flush()
+
+    def written(self):
+        """Every file and folder under the instance's fresh home."""
+        return sorted(str(p.relative_to(self.home)) for p in self.home.rglob("*"))
+
+    # ---- reading
+    def window(self):
+        return self.request("window")
+
+    def caption(self):
+        return self.window()["caption"]
+
+    def client_rect(self):
+        r = self.window()["rect"]
+        return r["x"], r["y"], r["w"], r["h"]
+
+    def controls(self):
+        return self.request("controls")["controls"]
+
+    def rects(self):
+        cx, cy, _, _ = self.client_rect()
+        return {name: (c["rect"]["x"] - cx, c["rect"]["y"] - cy, c["rect"]["w"], c["rect"]["h"])
+                for name, c in self.controls().items()}
+
+    def text(self, name):
+        reply = self.request("text", name, timeout=60)
+        if reply["text"] is None:  # a label: its caption is its accessible name
+            return reply["name"]
+        return lf_to_crlf(reply["text"])
+
+    def caret(self, name):
+        reply = self.request("text", name, timeout=60)
+        before = reply["text"][:self._units_to_chars(reply["text"], reply["caret"])]
+        return len(before.encode("utf-16-le", "surrogatepass")) // 2 + before.count("\n")
+
+    @staticmethod
+    def _units_to_chars(text, offset):
+        """AT-SPI offsets from Qt count UTF-16 code units: the number of
+        characters of text that fill that many units."""
+        units = 0
+        for i, ch in enumerate(text):
+            if units >= offset:
+                return i
+            units += 2 if ord(ch) > 0xFFFF else 1
+        return len(text)
+
+    def focus(self):
+        return self.request("focus")["name"]
+
+    def editable(self, name):
+        c = self.controls()[name]
+        return c["editable"] and not c["read_only"]
+
+    def answers(self):
+        try:
+            self.probe.request("window", timeout=1)
+            return True
+        except HarnessError:
+            return False
+
+    def reports(self):
+        out = []
+        for d in self.request("dialogs")["dialogs"]:
+            ok = next((b["rect"] for b in d["buttons"]), None)
+            out.append({"texts": d["texts"], "caption": d["caption"], "owner": None,
+                        "ok": (ok["x"] + ok["w"] // 2, ok["y"] + ok["h"] // 2) if ok else None})
+        return out
+
+    def poke(self):
+        count = self.request("text", "Text1")["count"]
+        self.request("insert", "Text1", count, "zz")
+        self.request("set-caret", "Text1", 0)
+        self.request("press", "Command1")
+
+    # ---- clipboard: X's own
+    def set_clipboard(self, text):
+        self.x_set_clipboard(text)
+
+    def set_clipboard_generated(self, n, line):
+        self.x_set_clipboard(harness.generated_text(n, line))
+
+    def clipboard(self):
+        return self.x_clipboard()
+
+    def can_read(self, text):
+        return "\0" not in text  # D-Bus strings hold no NUL
+
+    def prime_clipboard(self):
+        self.x_set_clipboard(ONE_PIXEL_PNG, "image/png")
+
+    def clipboard_leftovers(self):
+        return [t for t in self.x_clipboard_targets() if t.startswith("image/")]
+
+    def clipboard_owned(self):
+        d = self.xlib()
+        owner = d.get_selection_owner(d.intern_atom("CLIPBOARD"))
+        if owner == 0 or owner is None:
+            return False
+        return self._window_pid(owner) == self.pid
+
+    def _window_pid(self, window):
+        from Xlib.ext import res
+        d = self.xlib()
+        ids = d.res_query_client_ids([{"client": window.id, "mask": res.LocalClientPIDMask}])
+        return next((i.value[0] for i in ids.ids if i.value), None)
+
+
+def driver_for(runtime):
+    return {"win32": Win32Driver, "qt": AtspiDriver}[runtime]()
