@@ -118,8 +118,11 @@ class Run:
         return self.d.pixel(x + 3, y + 3)
 
     def paste(self, name, text, select_all=False):
+        """Pastes text into a box: clicked first, unless name is None (then
+        at the caret of the focused box)."""
         self.d.set_clipboard(text)
-        self.d.click(name)
+        if name is not None:
+            self.d.click(name)
         self.d.key(*(["ctrl+a"] if select_all else []), "ctrl+v")
 
     def copy_digest(self, button, expected, timeout=60):
@@ -846,7 +849,7 @@ CASES = [
         key("End", "Return"), expect_counter(6), expect("Text2", snippet("string", 6, "xabc\r\n")),
     ]),
     Case("paste counts to after the pasted text", TYPE_ABC + [
-        key("Home", "Right"), paste("Text1", "12345"),
+        key("Home", "Right"), paste(None, "12345"),
         expect("Text2", snippet("string", 6, "a12345bc")), expect_counter(6),
     ]),
     Case("name change applies at the next change", TYPE_ABC + [

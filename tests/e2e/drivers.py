@@ -415,7 +415,7 @@ class Win32Driver(Driver):
         return self.probe("ping", 1000, timeout=10)["answered"]
 
     def reports(self):
-        tree = self.probe("window-tree", self.pid)["windows"]
+        tree = self.probe("window-tree", self.window_info["pid"])["windows"]
         out = []
         for box in (w for w in tree if w["class"] == "#32770"):
             texts = [c["text"] for c in box["children"]
@@ -463,7 +463,7 @@ class Win32Driver(Driver):
         return [f for f in formats if f in ("CF_BITMAP", "CF_DIB", "CF_DIBV5")]
 
     def clipboard_owned(self):
-        return self.probe("clipboard")["owner_pid"] == self.window()["pid"]
+        return self.probe("clipboard")["owner_pid"] == self.window_info["pid"]
 
 
 class GdiTrace:

@@ -12,7 +12,7 @@ temporary prefix. Children get SIGTERM if this process dies.
 
 Run a test file directly with the paths in the environment:
   LETTRIMO_EXE=build/windows/ui/win32/Lettrimo.exe \\
-  LETTRIMO_PROBE=build/windows/tests/e2e/probe.exe python3 tests/e2e/test_startup.py
+  LETTRIMO_PROBE=build/windows/tests/e2e/probe.exe python3 tests/e2e/test_win32_only.py
 
 Also a small command line, used by CTest and the scripts:
   harness.py make-prefix DIR | remove-prefix DIR | screenshot EXE PROBE PNG
