@@ -14,12 +14,15 @@ them out: for each AT-SPI role, the controls of that role in reading order
 of that role in the same order. A control out of its place still gets its
 name, and the rectangle check then shows where it is.
 
-Commands (ARGs are tab-separated; texts escaped as in probe.exe):
+Each command line starts with a serial number, which its answer repeats (an
+answer that came too late is then told apart). Commands (ARGs are
+tab-separated; texts escaped as in probe.exe):
   layout JSON           the described controls: [[name, role, y, x], ...]
   app PID               waits for the program's window; {"ok", "ms"}
   window                caption and frame extents on the screen
   controls              every described control: role, screen rect, states
   text NAME             AT-SPI text (LF breaks), caret (a break counts one)
+  caret NAME            the caret as SelStart counts it (a break counts two)
   text-range NAME A B   part of a text
   focus                 the name of the control with the keyboard focus
   dialogs               the program's other top-level windows: texts, buttons
@@ -59,8 +62,8 @@ class Probe:
         while time.monotonic() < deadline:
             desktop = pyatspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
                 try:
+                    app = desktop.getChildAtIndex(i)
                     if app is not None and app.get_process_id() == pid:
                         frame = self._main_frame(app)
                         if frame is not None:
@@ -156,7 +159,19 @@ class Probe:
             return {"text": None, "caret": None, "name": self._name(acc)}
         text = acc.queryText()
         return {"text": text.getText(0, -1), "caret": text.caretOffset,
-                "count": text.characterCount, "name": self._name(acc)}
+                "count": text.characterCount, "name": self._name(acc),
+                "multi_line": acc.getState().contains(pyatspi.STATE_MULTI_LINE)}
+
+    def cmd_caret(self, name):
+        """The caret as SelStart counts it: Qt's AT-SPI offsets count UTF-16
+        code units and a line break (LF) as one; SelStart counts it as two."""
+        text = self.control(name).queryText()
+        caret = text.caretOffset
+        before = text.getText(0, caret)
+        units = len(before.encode("utf-16-le", "surrogatepass")) // 2
+        if units > caret:  # past the caret: a surrogate pair counted as one offset
+            raise RuntimeError(f"caret {caret} and {units} code units before it")
+        return {"caret": units + before.count("\n"), "offset": caret}
 
     def cmd_text_range(self, name, start, end):
         return {"text": self.control(name).queryText().getText(int(start), int(end))}
@@ -234,7 +249,7 @@ def serve():
     out.write(json.dumps({"ok": True, "bus": os.environ.get("DBUS_SESSION_BUS_ADDRESS")}) + "\n")
     out.flush()
     for line in sys.stdin:
-        args = [unescape(a) for a in line.rstrip("\n").split("\t")]
+        serial, *args = [unescape(a) for a in line.rstrip("\n").split("\t")]
         handler = getattr(probe, "cmd_" + args[0].replace("-", "_"), None)
         try:
             if handler is None:
@@ -242,6 +257,7 @@ def serve():
             reply = {"ok": True, **handler(*args[1:])}
         except Exception as e:  # the answer says what failed; the probe goes on
             reply = {"ok": False, "error": f"{type(e).__name__}: {e}"}
+        reply["serial"] = serial
         out.write(json.dumps(reply) + "\n")
         out.flush()
 

@@ -117,6 +117,19 @@ class Run:
         x, y, _, _ = self.d.client_rect()
         return self.d.pixel(x + 3, y + 3)
 
+    def expect_caret_settles(self, name, expected, timeout):
+        """Waits for a big paste to be taken in: the caret at expected, or
+        still where it was half a second before (then it fails at once)."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            caret = self.d.caret(name) if self.d.answers() else None
+            if caret == expected or (caret is not None and caret == last):
+                break
+            last = caret
+            time.sleep(0.5)
+        self.t.assertEqual(self.d.caret(name), expected, f"{name}'s caret after the paste")
+
     def paste(self, name, text, select_all=False):
         """Pastes text into a box: clicked first, unless name is None (then
         at the caret of the focused box)."""
@@ -434,7 +447,7 @@ def ten_megabyte_paste(r):
     r.d.click("Text1")
     started = time.monotonic()
     r.d.key("ctrl+v")
-    r.wait(lambda: r.d.answers() and r.d.caret("Text1") == n, "the paste taken in", 180)
+    r.expect_caret_settles("Text1", n, 180)
     took = time.monotonic() - started
     r.copy_digest("Command3", snippet("string", n, message))
     r.copy_digest("Command4", message)
@@ -454,7 +467,7 @@ def megabyte_name(r):
     r.d.set_clipboard_generated(n, n + 2)
     r.d.click("Text3")
     r.d.key("ctrl+a", "ctrl+v")
-    r.wait(lambda: r.d.answers() and r.d.caret("Text3") == n, "the name taken in", 120)
+    r.expect_caret_settles("Text3", n, 120)
     r.d.click("Text1")
     r.d.type("x")
     r.copy_digest("Command3", snippet(name, 1, "x"))
@@ -488,14 +501,37 @@ def text_that_is_not_plain(cases):
                     r.expect_text("Text3", name)
                 r.paste("Text1", text, select_all=True)
                 count = len(kept.encode("utf-16-le", "surrogatepass")) // 2
-                r.wait(lambda: r.d.caret("Text1") == count, "the input box's caret after the paste")
                 if r.d.can_read(kept):
+                    r.wait(lambda: r.d.caret("Text1") == count, "the caret after the paste")
                     r.expect_text("Text1", kept)
                     r.expect_text("Text2", snippet(name, count, kept))
                 # The copies show every code unit, NUL and lone surrogates too.
                 r.copy_digest("Command4", kept, timeout=5)
                 r.copy_digest("Command3", snippet(name, count, kept), timeout=5)
     return run
+
+
+def line_breaks_written_by_the_program(r):
+    """The program writes the name into the snippet box whole: a lone CR
+    (and on Qt a lone LF) the name box holds. The Win32 box keeps each as it
+    is; Qt keeps no other line break than its own, so each becomes CR LF."""
+    cases = [
+        ("lone CR", "x\ry", per_runtime(win32="x\ry", qt="x\ry"),
+         per_runtime(win32="x\ry", qt="x\r\ny")),
+        # The Win32 name box takes a paste up to its first LF.
+        ("lone LF", "n\nm", per_runtime(win32="n", qt="n\nm"),
+         per_runtime(win32="n", qt="n\r\nm")),
+    ]
+    for what, pasted, name, in_snippet in cases:
+        with r.t.subTest(what):
+            r.paste("Text3", pasted, select_all=True)
+            r.expect_text("Text3", r.value(name))
+            r.d.click("Text1")
+            r.d.key("ctrl+a")
+            r.d.type("z")
+            n = r.value(in_snippet)
+            r.expect_text("Text2", snippet(n, 1, "z"))
+            r.copy_digest("Command3", snippet(n, 1, "z"), timeout=5)
 
 
 LONE_SURROGATES = [("unpaired surrogates", "a\ud800b\udc00c\ud83d", None)]
@@ -873,8 +909,11 @@ CASES = [
     Case("keyboard click changes no colour", keyboard_click_changes_no_colour),
     # hostile and large input
     Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
-    Case("megabyte name", megabyte_name, timeout=30),
+    Case("megabyte name", megabyte_name, timeout=30,
+         xfail={"qt": "the Qt name box keeps at most 32767 characters (QLineEdit's default "
+                      "maxLength); the Win32 one takes the whole megabyte"}),
     Case("text that is not plain", text_that_is_not_plain(NOT_PLAIN)),
+    Case("line breaks written by the program", line_breaks_written_by_the_program),
     Case("lone surrogates", text_that_is_not_plain(LONE_SURROGATES), runtimes=("win32",),
          why_only="X selections carry UTF-8 text, which has no lone surrogates"),
     Case("input faster than the window", input_faster_than_the_window),

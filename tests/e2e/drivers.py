@@ -266,7 +266,13 @@ class Driver:
         self.xdotool("mouseup", button)
 
     def type(self, text, delay_ms=20):
-        self.xdotool("type", "--delay", delay_ms, "--", text)
+        """Types text; a line break is the Enter key (xdotool types "\n" as
+        a Linefeed key, which Qt takes for no key at all)."""
+        for i, part in enumerate(text.split("\n")):
+            if i:
+                self.xdotool("key", "Return")
+            if part:
+                self.xdotool("type", "--delay", delay_ms, "--", part)
 
     def key(self, *keys, delay_ms=30):
         """xdotool key names: "Tab", "Return", "ctrl+a"."""
@@ -511,18 +517,27 @@ class AtspiProbe:
             os.close(write_fd)
         self.answers = os.fdopen(read_fd, "rb", buffering=0)
         self._buffer = b""
-        self.bus = self.reply(30)["bus"]
+        self.serial = 0
+        self.bus = self.reply(30, None)["bus"]
 
     def request(self, *args, timeout=30.0):
         if self.proc.poll() is not None:
             raise HarnessError(f"the AT-SPI probe ended ({self.proc.returncode})")
-        line = "\t".join(harness.Probe._escape(a) for a in args) + "\n"
+        self.serial += 1
+        line = "\t".join(harness.Probe._escape(a) for a in (self.serial, *args)) + "\n"
         self.proc.stdin.write(line.encode("utf-8", "surrogatepass"))
         self.proc.stdin.flush()
-        return self.reply(timeout)
+        return self.reply(timeout, str(self.serial))
 
-    def reply(self, timeout):
+    def reply(self, timeout, serial):
+        """The answer to request serial; earlier ones, come too late, are dropped."""
         deadline = time.monotonic() + timeout
+        while True:
+            answer = self._line(deadline, timeout)
+            if answer.get("serial") == serial:
+                return answer
+
+    def _line(self, deadline, timeout):
         fd = self.answers.fileno()
         while b"\n" not in self._buffer:
             ready, _, _ = select.select([fd], [], [], max(deadline - time.monotonic(), 0))
@@ -639,8 +654,9 @@ class AtspiDriver(Driver):
     def _x_window(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
                              env=self.env, capture_output=True, text=True, timeout=20)
+        # Bottom to top: the main window was mapped before any message box.
         ids = out.stdout.split()
-        return ids[0] if len(ids) == 1 else None
+        return ids[0] if ids else None
 
     def stop(self):
         if self.app is not None:
@@ -688,23 +704,12 @@ class AtspiDriver(Driver):
         reply = self.request("text", name, timeout=60)
         if reply["text"] is None:  # a label: its caption is its accessible name
             return reply["name"]
-        return lf_to_crlf(reply["text"])
+        # A multi-line box's line breaks are paragraphs, LF in AT-SPI; a
+        # single-line box holds what it was given.
+        return lf_to_crlf(reply["text"]) if reply["multi_line"] else reply["text"]
 
     def caret(self, name):
-        reply = self.request("text", name, timeout=60)
-        before = reply["text"][:self._units_to_chars(reply["text"], reply["caret"])]
-        return len(before.encode("utf-16-le", "surrogatepass")) // 2 + before.count("\n")
-
-    @staticmethod
-    def _units_to_chars(text, offset):
-        """AT-SPI offsets from Qt count UTF-16 code units: the number of
-        characters of text that fill that many units."""
-        units = 0
-        for i, ch in enumerate(text):
-            if units >= offset:
-                return i
-            units += 2 if ord(ch) > 0xFFFF else 1
-        return len(text)
+        return self.request("caret", name, timeout=60)["caret"]
 
     def focus(self):
         return self.request("focus")["name"]
@@ -745,7 +750,7 @@ class AtspiDriver(Driver):
         return self.x_clipboard()
 
     def can_read(self, text):
-        return "\0" not in text  # D-Bus strings hold no NUL
+        return "\0" not in text  # D-Bus strings hold no NUL: the text stops there
 
     def prime_clipboard(self):
         self.x_set_clipboard(ONE_PIXEL_PNG, "image/png")
