@@ -19,6 +19,7 @@ answer that came too late is then told apart). Commands (ARGs are
 tab-separated; texts escaped as in probe.exe):
   layout JSON           the described controls: [[name, role, y, x], ...]
   app PID               waits for the program's window; {"ok", "ms"}
+  app-windows PID       waits for any top-level window of the process: all of them
   window                caption and frame extents on the screen
   controls              every described control: role, screen rect, states
   text NAME             AT-SPI text (LF breaks), caret (a break counts one)
@@ -70,6 +71,32 @@ class Probe:
                             self.app, self.frame = app, frame
                             self._name_controls()
                             return {"ms": round((time.monotonic() - started) * 1000)}
+                except Exception:  # an application leaving the bus
+                    continue
+            time.sleep(0.01)
+        raise RuntimeError(f"no window of process {pid} on the accessibility bus")
+
+    def cmd_app_windows(self, pid, timeout_ms="10000"):
+        """Waits for process pid on the bus with a top-level window; gives
+        each: its role, caption, child count, texts and buttons."""
+        pid = int(pid)
+        deadline = time.monotonic() + int(timeout_ms) / 1000
+        while time.monotonic() < deadline:
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                try:
+                    app = desktop.getChildAtIndex(i)
+                    if app is None or app.get_process_id() != pid or app.childCount == 0:
+                        continue
+                    windows = []
+                    for j in range(app.childCount):
+                        top = app.getChildAtIndex(j)
+                        texts, buttons = [], []
+                        self._collect(top, texts, buttons)
+                        windows.append({"role": top.getRoleName(), "caption": self._name(top),
+                                        "children": top.childCount, "texts": texts,
+                                        "buttons": buttons})
+                    return {"windows": windows}
                 except Exception:  # an application leaving the bus
                     continue
             time.sleep(0.01)

@@ -745,10 +745,42 @@ def failure_path(plan, trigger, stands):
     return run
 
 
+def creation_failure(kind, what):
+    """Start-up that cannot create something: one report naming it, the
+    half-built window never shown, exit code 1 once it is dismissed."""
+    def run(r):
+        reports = r.d.start_without_window("faults", {"LETTRIMO_FAIL": f"Create:{kind}"})
+        r.t.assertEqual(len(reports), 1, "one report")
+        texts = reports[0]["texts"]
+        what_failed = r.value(what)
+        r.t.assertEqual(len(texts), 1, texts)
+        r.t.assertTrue(texts[0].startswith(f"Run-time error: {what_failed} could not be created"),
+                       texts[0])
+        r.t.assertFalse(r.d.main_window_shown(), "the half-built window is shown")
+        r.t.assertTrue(r.d.running, "the report waits for the user")
+        r.d.xdotool("mousemove", *reports[0]["ok"], "click", 1)
+        r.t.assertEqual(r.d.wait_exit(10), 1)
+    return run
+
+
+# The first control of each kind in creation order, the window's font, the timer.
+CREATION_FAILURES = [
+    ("TextBox", "Text3 (TextBox)"),
+    ("Label", "Label (Label)"),
+    ("CommandButton", "Command4 (CommandButton)"),
+    # The Win32 runtime makes the window's font first, Qt the labels' first.
+    ("Font", per_runtime(win32="Window font (Font)", qt="Font Segoe UI (Font)")),
+    ("Timer", "Timer (Timer)"),
+]
+
+
 def failure_cases():
     return [Case(f"failure {handler} {plan}", failure_path(plan, trigger, stands),
                  variant="faults", start=False, timeout=5)
-            for handler, plan, trigger, stands in FAILURES]
+            for handler, plan, trigger, stands in FAILURES] + [
+        Case(f"start-up cannot create {kind}", creation_failure(kind, what), variant="faults",
+             start=False)
+        for kind, what in CREATION_FAILURES]
 
 
 # ======================================================================

@@ -85,6 +85,16 @@ class Driver:
     def has_variant(self, variant):
         raise NotImplementedError
 
+    def start_without_window(self, variant, env):
+        """Starts an instance that is expected to show no main window;
+        gives the start-up reports it shows instead (the same form as
+        reports()), once there is one."""
+        raise NotImplementedError
+
+    def main_window_shown(self):
+        """Whether the instance's main window is on the screen."""
+        raise NotImplementedError
+
     @property
     def running(self):
         return self.app is not None and self.app.poll() is None
@@ -373,7 +383,29 @@ class Win32Driver(Driver):
         self.window_info = self.launched.window
         return self.launched
 
+    def start_without_window(self, variant, env):
+        exe = os.environ[self.VARIANTS[variant]]
+        self.app = subprocess.Popen(["wine", exe], env=dict(self.env, **env),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    preexec_fn=harness._die_with_parent)
+        self.window_info = None
+
+        def reports():
+            tree = self.probe("window-tree")["windows"]
+            return self._reports([w for w in tree
+                                  if w["class"] == "#32770" and w["caption"] == "Lettrimo"])
+        return wait_until(reports, 20, what="the start-up report")
+
+    def main_window_shown(self):
+        tree = self.probe("window-tree")["windows"]
+        return any(w["class"] == "LettrimoForm" for w in tree)
+
     def stop(self):
+        if self.launched is None and self.app is not None:
+            if self.app.poll() is None:
+                self.app.kill()
+            self.app.wait()
+            self.app = None
         if self.launched is not None:
             try:
                 self.launched.stop()
@@ -422,8 +454,12 @@ class Win32Driver(Driver):
 
     def reports(self):
         tree = self.probe("window-tree", self.window_info["pid"])["windows"]
+        return self._reports([w for w in tree if w["class"] == "#32770"])
+
+    @staticmethod
+    def _reports(boxes):
         out = []
-        for box in (w for w in tree if w["class"] == "#32770"):
+        for box in boxes:
             texts = [c["text"] for c in box["children"]
                      if c["class"].lower() == "static" and c["text"]]
             ok = next((c["rect"] for c in box["children"] if c["class"].lower() == "button"), None)
@@ -619,6 +655,24 @@ class AtspiDriver(Driver):
         return bool(os.environ.get(self.VARIANTS[variant]))
 
     def start(self, variant="main", env=None, trace_gdi=False, log=None):
+        exe = self._launch(variant, env, log)
+        try:
+            reply = self.probe.request("app", self.app.pid, 20000, timeout=30)
+            if not reply.get("ok"):
+                code = self.app.poll()
+                tail = self.log.read_bytes()[-2000:].decode("utf-8", "replace").strip()
+                raise HarnessError(f"{Path(exe).name} showed no window"
+                                   f"{f' (exit code {code})' if code is not None else ''}: "
+                                   f"{reply.get('error')}; its output:\n{tail or '(none)'}")
+            self.started_ms = reply["ms"]
+            self.window_id = wait_until(self._x_window, 10, what="the X window")
+            self.xdotool("windowfocus", "--sync", self.window_id)
+        except BaseException:
+            self.stop()
+            raise
+        return self.app
+
+    def _launch(self, variant, env, log):
         exe = os.environ.get(self.VARIANTS[variant])
         if not exe:
             raise HarnessError(f"{self.VARIANTS[variant]} is not set")
@@ -635,21 +689,24 @@ class AtspiDriver(Driver):
         with open(self.log, "wb") as out:
             self.app = subprocess.Popen([exe], env=run_env, stdout=out, stderr=subprocess.STDOUT,
                                         preexec_fn=harness._die_with_parent, cwd=self.home)
-        try:
-            reply = self.probe.request("app", self.app.pid, 20000, timeout=30)
-            if not reply.get("ok"):
-                code = self.app.poll()
-                tail = self.log.read_bytes()[-2000:].decode("utf-8", "replace").strip()
-                raise HarnessError(f"{Path(exe).name} showed no window"
-                                   f"{f' (exit code {code})' if code is not None else ''}: "
-                                   f"{reply.get('error')}; its output:\n{tail or '(none)'}")
-            self.started_ms = reply["ms"]
-            self.window_id = wait_until(self._x_window, 10, what="the X window")
-            self.xdotool("windowfocus", "--sync", self.window_id)
-        except BaseException:
-            self.stop()
-            raise
-        return self.app
+        return exe
+
+    def start_without_window(self, variant, env):
+        self._launch(variant, env, None)
+        self.window_id = None
+        reply = self.request("app-windows", self.app.pid, 20000, timeout=30)
+        self.windows_at_start = reply["windows"]
+        return [self._report(w) for w in reply["windows"] if w["children"] < len(LAYOUT)]
+
+    def main_window_shown(self):
+        windows = self.request("app-windows", self.app.pid, 1000)["windows"]
+        return any(w["children"] >= len(LAYOUT) for w in windows)
+
+    @staticmethod
+    def _report(window):
+        ok = next((b["rect"] for b in window["buttons"]), None)
+        return {"texts": window["texts"], "caption": window["caption"], "owner": None,
+                "ok": (ok["x"] + ok["w"] // 2, ok["y"] + ok["h"] // 2) if ok else None}
 
     def _x_window(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
@@ -726,12 +783,7 @@ class AtspiDriver(Driver):
             return False
 
     def reports(self):
-        out = []
-        for d in self.request("dialogs")["dialogs"]:
-            ok = next((b["rect"] for b in d["buttons"]), None)
-            out.append({"texts": d["texts"], "caption": d["caption"], "owner": None,
-                        "ok": (ok["x"] + ok["w"] // 2, ok["y"] + ok["h"] // 2) if ok else None})
-        return out
+        return [self._report(d) for d in self.request("dialogs")["dialogs"]]
 
     def poke(self):
         count = self.request("text", "Text1")["count"]
