@@ -14,6 +14,8 @@ unexpected success.
 
 import os
 import random
+import struct
+import subprocess
 import sys
 import time
 from dataclasses import dataclass, field
@@ -23,6 +25,7 @@ import harness
 from drivers import CLIENT_SIZE, LAYOUT, HarnessError, digest, wait_until
 
 BOTH = ("win32", "qt")
+ICO = harness.REPO / "resources" / "lettrimo.ico"
 PRESS = (255, 128, 128)
 YELLOW = (255, 255, 0)
 WHITE = (255, 255, 255)
@@ -282,6 +285,57 @@ def while_pressed(r):
     point = r.face_point("Command1")
     r.d.mouse_down("Command1")
     r.expect_colour(point, PRESS, "the press colour")
+
+
+def ico_images(path):
+    """{(w, h): BGRA rows top first} for the 32-bit images of an .ico."""
+    data = path.read_bytes()
+    _, _, count = struct.unpack_from("<HHH", data, 0)
+    images = {}
+    for i in range(count):
+        w, h, _, _, _, bits, _, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        w, h = w or 256, h or 256
+        if bits != 32:
+            continue
+        header = struct.unpack_from("<I", data, offset)[0]
+        pixels = data[offset + header: offset + header + w * h * 4]
+        rows = [pixels[r * w * 4:(r + 1) * w * 4] for r in range(h)]
+        images[(w, h)] = b"".join(reversed(rows))  # bitmaps store bottom-up
+    return images
+
+
+def x_icons(r):
+    """{(w, h): [ARGB, ...]} from _NET_WM_ICON of the program's X window,
+    where the desktop reads a window's icons."""
+    out = subprocess.run(["xprop", "-notype", "-id", r.d.x_window(), "32c", "_NET_WM_ICON"],
+                         env=r.d.x_env(), capture_output=True, text=True, timeout=20, check=True)
+    values = [int(v) for v in out.stdout.split("=", 1)[1].replace(",", " ").split()]
+    icons = {}
+    while values:
+        w, h = values[0], values[1]
+        icons[(w, h)] = values[2:2 + w * h]
+        values = values[2 + w * h:]
+    return icons
+
+
+def window_icons(r):
+    """The window's icons show the pixels of the program icon's true-colour
+    images: Wine publishes the big and small icons, Qt every size."""
+    icons = x_icons(r)
+    images = ico_images(ICO)
+    r.t.assertEqual(sorted(icons), r.value(per_runtime(win32=[(16, 16), (32, 32)],
+                                                       qt=sorted(images))))
+    for size, argb in icons.items():
+        with r.t.subTest(f"{size[0]}x{size[1]}"):
+            bgra = images[size]
+            want = [bgra[p + 3] << 24 | bgra[p + 2] << 16 | bgra[p + 1] << 8 | bgra[p]
+                    for p in range(0, len(bgra), 4)]
+            r.t.assertEqual(len(argb), len(want))
+            for i, (got, exp) in enumerate(zip(argb, want)):
+                if exp >> 24 == 255:  # opaque: the very colour
+                    r.t.assertEqual(got, exp, f"pixel {i % size[0]},{i // size[0]}")
+                else:
+                    r.t.assertEqual(got >> 24, exp >> 24, f"alpha of {i % size[0]},{i // size[0]}")
 
 
 # ======================================================================
@@ -899,6 +953,7 @@ CASES = [
     Case("window opens", window_opens),
     Case("controls at their places", controls_at_their_places),
     Case("initial texts", initial_texts),
+    Case("window icons are the program icon", window_icons),
     Case("focus starts in the input box", [expect_focus("Text1")]),
     Case("snippet box refuses typing", snippet_box_refuses_typing),
     Case("tab cycles through the controls", tab_cycle),

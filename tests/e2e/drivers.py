@@ -85,6 +85,10 @@ class Driver:
     def has_variant(self, variant):
         raise NotImplementedError
 
+    def x_window(self):
+        """The X window id of the program's main window."""
+        raise NotImplementedError
+
     def start_without_window(self, variant, env):
         """Starts an instance that is expected to show no main window;
         gives the start-up reports it shows instead (the same form as
@@ -396,6 +400,14 @@ class Win32Driver(Driver):
                                   if w["class"] == "#32770" and w["caption"] == "Lettrimo"])
         return wait_until(reports, 20, what="the start-up report")
 
+    def x_window(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lettrimo$"],
+                             env=self.env, capture_output=True, text=True, timeout=20)
+        ids = out.stdout.split()
+        if len(ids) != 1:
+            raise HarnessError(f"expected one X window named Lettrimo, found {ids}")
+        return ids[0]
+
     def main_window_shown(self):
         tree = self.probe("window-tree")["windows"]
         return any(w["class"] == "LettrimoForm" for w in tree)
@@ -697,6 +709,9 @@ class AtspiDriver(Driver):
         reply = self.request("app-windows", self.app.pid, 20000, timeout=30)
         self.windows_at_start = reply["windows"]
         return [self._report(w) for w in reply["windows"] if w["children"] < len(LAYOUT)]
+
+    def x_window(self):
+        return self.window_id
 
     def main_window_shown(self):
         windows = self.request("app-windows", self.app.pid, 1000)["windows"]
