@@ -217,14 +217,19 @@ def controls_at_their_places(r):
 
 def initial_texts(r):
     r.first_tick()
-    for name, text in (("Text1", ""), ("Text2", ""), ("Text3", "string"), ("Label", "Lettrimo"),
-                       ("Command1", "Clear"), ("Command2", "Edit"), ("Command3", "Copy"),
-                       ("Command4", "Copy")):
+    for name, text in (("Text1", ""), ("Text2", ""), ("Text3", "string"), ("Label", "Lettrimo")):
         with r.t.subTest(name):
             r.t.assertEqual(r.d.text(name), text)
     credit = r.d.text("Label2")
     r.t.assertNotIn("\n", credit)
     r.t.assertTrue(20 <= len(credit) <= 80, credit)
+
+
+def button_captions(r):
+    for name, text in (("Command1", "Clear"), ("Command2", "Edit"), ("Command3", "Copy"),
+                       ("Command4", "Copy")):
+        with r.t.subTest(name):
+            r.t.assertEqual(r.d.text(name), text)
 
 
 def tab_cycle(r):
@@ -900,7 +905,7 @@ def soak(r, seconds):
     events = 0
     started = time.monotonic()
     start = None
-    while time.monotonic() - started < seconds:
+    while start is None or time.monotonic() - started < seconds:
         if start is None and time.monotonic() - started >= WARM_UP:
             _settle(r)
             start = r.d.resources()
@@ -953,6 +958,8 @@ CASES = [
     Case("window opens", window_opens),
     Case("controls at their places", controls_at_their_places),
     Case("initial texts", initial_texts),
+    Case("button captions", button_captions, runtimes=("win32",),
+         why_only="AT-SPI gives a button's accessible name, which hides its caption"),
     Case("window icons are the program icon", window_icons),
     Case("focus starts in the input box", [expect_focus("Text1")]),
     Case("snippet box refuses typing", snippet_box_refuses_typing),

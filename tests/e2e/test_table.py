@@ -51,7 +51,7 @@ class Table(unittest.TestCase):
     maxDiff = 4000
 
     def run_case(self, case):
-        if not driver().has_variant(case.variant):
+        if case.variant != "main" and not driver().has_variant(case.variant):
             self.skipTest(f"no {case.variant} build for {RUNTIME} "
                           f"({driver().VARIANTS[case.variant]} is not set)")
         d = driver()
