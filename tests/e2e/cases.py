@@ -1003,9 +1003,7 @@ CASES = [
     Case("keyboard click changes no colour", keyboard_click_changes_no_colour),
     # hostile and large input
     Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
-    Case("megabyte name", megabyte_name, timeout=30,
-         xfail={"qt": "the Qt name box keeps at most 32767 characters (QLineEdit's default "
-                      "maxLength); the Win32 one takes the whole megabyte"}),
+    Case("megabyte name", megabyte_name, timeout=30),
     Case("text that is not plain", text_that_is_not_plain(NOT_PLAIN)),
     Case("line breaks written by the program", line_breaks_written_by_the_program),
     Case("lone surrogates", text_that_is_not_plain(LONE_SURROGATES), runtimes=("win32",),
