@@ -2,7 +2,7 @@
 // side with the bare window in each run, the figures as ratios with the
 // absolute numbers beside them.
 //
-//   perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|all]...
+//   perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|replace|all]...
 //
 // --smoke runs each once at small sizes: it checks that they run and that
 // the windows end up holding the right texts, not how fast they are.
@@ -541,6 +541,34 @@ void Wrap(bool smoke) {
   }
 }
 
+void Replace(bool smoke) {
+  const auto records = RunWindowProgram(smoke ? L"replace --smoke" : L"replace");
+  std::printf(
+      "\n### A change written whole or in place: the full-write threshold (the platform alone)\n\n"
+      "A box styled as the snippet box holds a text with a line break every 68 characters; the "
+      "new text has a paste in its middle, or some one-character changes spread over it. Written "
+      "whole with WM_SETTEXT, or by the runtime's replacement (ms, write and paint, median of "
+      "%d).\n\n"
+      "| Text before | Change | Changed share of the new text | WM_SETTEXT | In place | "
+      "Whole / in place |\n"
+      "|---|---|---:|---:|---:|---:|\n",
+      smoke ? 1 : 3);
+  for (const auto& r : records) {
+    if (r.size() < 6 || r[0] != "replace") continue;
+    const auto length = static_cast<std::size_t>(std::strtoull(r[1].c_str(), nullptr, 10));
+    const auto pasted = static_cast<std::size_t>(std::strtoull(r[2].c_str(), nullptr, 10));
+    const auto edits = static_cast<std::size_t>(std::strtoull(r[3].c_str(), nullptr, 10));
+    const double full = Number(r, 4), replaced = Number(r, 5);
+    const std::string change = pasted > 0 ? Size(pasted) + " pasted" : r[3] + " characters changed";
+    const double share =
+        pasted > 0 ? 100.0 * static_cast<double>(pasted) / static_cast<double>(length + pasted)
+                   : 100.0 * 2 * static_cast<double>(edits) / static_cast<double>(length);
+    std::printf("| %s | %s | %.2f%% | %.1f | %.1f | %.2fx |\n", Size(length).c_str(),
+                change.c_str(), share, full * 1e3, replaced * 1e3,
+                replaced > 0 ? full / replaced : 0);
+  }
+}
+
 int Main(int argc, char** argv) {
   bool smoke = false;
   std::string lettrimo;
@@ -552,7 +580,7 @@ int Main(int argc, char** argv) {
     else if (arg == "--lettrimo" && i + 1 < argc)
       lettrimo = argv[++i];
     else if (arg == "all" || arg == "update" || arg == "idle" || arg == "startup" ||
-             arg == "memory" || arg == "wrap")
+             arg == "memory" || arg == "wrap" || arg == "replace")
       which.push_back(arg);
     else
       which.push_back("?");
@@ -562,9 +590,9 @@ int Main(int argc, char** argv) {
            std::find(which.begin(), which.end(), name) != which.end();
   };
   if (std::find(which.begin(), which.end(), "?") != which.end()) {
-    std::fprintf(
-        stderr,
-        "usage: perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|all]...\n");
+    std::fprintf(stderr,
+                 "usage: perf_bench [--smoke] [--lettrimo PATH] "
+                 "[update|idle|startup|memory|wrap|replace|all]...\n");
     return 2;
   }
   // Each table as soon as it is done.
@@ -574,6 +602,7 @@ int Main(int argc, char** argv) {
   if (wants("startup")) Startup(smoke, lettrimo);
   if (wants("memory")) MemoryTable(smoke);
   if (wants("wrap")) Wrap(smoke);
+  if (wants("replace")) Replace(smoke);
   std::fflush(stdout);
   return g_failed ? 1 : 0;
 }

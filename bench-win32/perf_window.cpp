@@ -8,6 +8,7 @@
 //   perf_window idle real|bare SECONDS START_EVENT
 //   perf_window memory real|bare CHARS
 //   perf_window wrap [--smoke]           one long line: edit and rich edit
+//   perf_window replace [--smoke]        a change written whole or in place
 //   perf_window bare | bare-full         the bare window (bare-full: with all
 //                                        eleven controls), until closed
 #include <windows.h>
@@ -27,6 +28,8 @@
 #include "bench-win32/perf_common.h"
 #include "ui/dispatch.h"
 #include "ui/form1.h"
+#include "ui/text_replacement.h"
+#include "ui/win32/edit_replace.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 
@@ -620,6 +623,86 @@ void RunWrap(bool smoke) {
   }
 }
 
+// --- replace: what a change of a given size costs the snippet box written
+// whole (WM_SETTEXT) and replaced in place (the runtime's way), so that the
+// runtime knows when to stop replacing. A box styled as the snippet box, on
+// this thread, no runtime.
+
+void RunReplace(bool smoke) {
+  static const ATOM registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = g_instance;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = L"LettrimoReplaceForm";
+    return ::RegisterClassExW(&wc);
+  }();
+  if (registered == 0) return Fail("no window class");
+  const unique_hwnd form(::CreateWindowExW(0, L"LettrimoReplaceForm", L"Replace", kFormStyle, 40,
+                                           40, 400, 380, nullptr, nullptr, g_instance, nullptr));
+  if (!form) return Fail("no window");
+  ::ShowWindow(form.get(), SW_SHOWNORMAL);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const win32::unique_hfont font(::CreateFontIndirectW(&metrics.lfMessageFont));
+  const unique_hwnd box(::CreateWindowExW(kBoxExStyle, L"EDIT", L"", kSnippetStyle, 8, 40, 369, 250,
+                                          form.get(), nullptr, g_instance, nullptr));
+  if (!box) return Fail("no box");
+  ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
+  ui::ReplacementLimits unlimited;
+  unlimited.max_changed = SIZE_MAX / 512;
+  unlimited.max_changed_share = 1u << 20;
+  unlimited.max_ranges = SIZE_MAX;
+
+  struct Case {
+    std::size_t length;  // of the text before
+    std::size_t pasted;  // inserted in one place
+    std::size_t edits;   // or: this many one-character changes spread out
+  };
+  std::vector<Case> cases;
+  for (const std::size_t length :
+       smoke ? std::vector<std::size_t>{10 << 10} : std::vector<std::size_t>{100 << 10, 1 << 20}) {
+    for (const std::size_t pasted : {1u << 10, 8u << 10, 32u << 10, 128u << 10, 512u << 10})
+      if (pasted <= length && (!smoke || pasted <= 1024)) cases.push_back({length, pasted, 0});
+    for (const std::size_t edits : {4u, 16u, 64u})
+      if (!smoke || edits <= 4) cases.push_back({length, 0, edits});
+  }
+  const int reps = smoke ? 1 : 3;
+  for (const Case& c : cases) {
+    const std::u16string old_text = LinesText(c.length);
+    std::u16string new_text = old_text;
+    if (c.pasted > 0) {
+      new_text.insert(c.length / 2, LinesText(c.pasted));
+    } else {
+      for (std::size_t e = 0; e < c.edits; ++e)
+        new_text[(2 * e + 1) * c.length / (2 * c.edits)] = u'#';
+    }
+    std::vector<double> full, replaced;
+    for (int rep = 0; rep < reps; ++rep) {
+      for (int way = 0; way < 2; ++way) {
+        ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(old_text)));
+        PaintNow(form.get());
+        const double t0 = Seconds();
+        if (way == 0) {
+          ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(new_text)));
+        } else {
+          const ui::ReplacementPlan plan = ui::PlanReplacements(old_text, new_text, unlimited);
+          if (plan.full_write || !win32::ReplaceRanges(box.get(), new_text, plan.ranges))
+            return Fail("the replacement failed");
+        }
+        PaintNow(form.get());
+        (way == 0 ? full : replaced).push_back(Seconds() - t0);
+        if (!SameText(box.get(), new_text)) return Fail("the box lost the text");
+      }
+    }
+    Emit(Format("replace\t%zu\t%zu\t%zu\t%.6f\t%.6f", c.length, c.pasted, c.edits, Median(full),
+                Median(replaced)));
+  }
+}
+
 int Usage() {
   Emit(
       "error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
@@ -641,6 +724,10 @@ int Main(HINSTANCE instance) {
     BareOptions options;
     options.all_controls = true;
     return RunBareWindow(instance, options, nullptr, nullptr);
+  }
+  if (job.mode == L"replace") {
+    RunReplace(args.size() > 1 && args[1] == L"--smoke");
+    return g_exit_code;
   }
   if (job.mode == L"wrap") {
     RunWrap(args.size() > 1 && args[1] == L"--smoke");
