@@ -158,6 +158,16 @@ TEST(PlanReplacements, LimitsMakeAFullWrite) {
   EXPECT_TRUE(PlanReplacements(old_text, pasted, limits).full_write);
 }
 
+// The share limit holds for texts whose changed length times 256 passes
+// 2^32, where size_t has 32 bits (the Windows build runs this too).
+TEST(PlanReplacements, ShareLimitOfAHugeChange) {
+  const Text old_text(17u << 20, u'a');
+  const Text new_text(17u << 20, u'b');
+  ReplacementLimits limits;
+  limits.max_changed = SIZE_MAX;
+  EXPECT_TRUE(PlanReplacements(old_text, new_text, limits).full_write);
+}
+
 // Random texts over an alphabet rich in what must not be split, edited in a
 // few places or replaced outright.
 TEST(PlanReplacements, RandomTextsAndEdits) {
