@@ -653,7 +653,6 @@ void RunReplace(bool smoke) {
   ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
   ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
   ui::ReplacementLimits unlimited;
-  unlimited.max_changed = SIZE_MAX / 512;
   unlimited.max_changed_share = 1u << 20;
   unlimited.max_ranges = SIZE_MAX;
 

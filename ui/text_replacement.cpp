@@ -126,8 +126,8 @@ ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
   // In 64 bits: a 32-bit size_t overflows at 16 Mi code units times 256.
   std::uint64_t changed = 0;
   for (const Replacement& r : plan.ranges) changed += r.removed + r.inserted;
-  if (changed > limits.max_changed || changed * 256 > std::uint64_t{limits.max_changed_share} *
-                                                          std::max<std::size_t>(new_text.size(), 1))
+  if (changed * 256 >
+      std::uint64_t{limits.max_changed_share} * std::max<std::size_t>(new_text.size(), 1))
     return {true, {}};
   return plan;
 }

@@ -20,13 +20,15 @@ struct Replacement {
   friend bool operator==(const Replacement&, const Replacement&) = default;
 };
 
+// The defaults come from the replace benchmark (BENCHMARKS.md): under Wine
+// an EDIT takes about as long per character inserted in place as per
+// character of a whole write, and about 3 ms more for each replacement.
 struct ReplacementLimits {
-  // More than this many code units removed plus inserted: write it whole.
-  std::size_t max_changed = 64 * 1024;
-  // More changed than this share of the new text (in 1/256): write it whole.
+  // More removed plus inserted than this share of the new text (in 1/256):
+  // write it whole.
   std::size_t max_changed_share = 128;
   // More separate replacements than this: write it whole.
-  std::size_t max_ranges = 16;
+  std::size_t max_ranges = 8;
   // How far past a difference, in each text, a common run is looked for.
   std::size_t window = 64;
   // How long a run must be to count as common again.

@@ -151,9 +151,6 @@ TEST(PlanReplacements, LimitsMakeAFullWrite) {
   ExpectSound(old_text, pasted, plan);
   EXPECT_FALSE(plan.full_write);
   EXPECT_LE(plan.ranges.size(), 2u);
-  limits.max_changed = 2999;
-  EXPECT_TRUE(PlanReplacements(old_text, pasted, limits).full_write);
-  limits = {};
   limits.max_changed_share = 256 * 3000 / 13000 - 1;
   EXPECT_TRUE(PlanReplacements(old_text, pasted, limits).full_write);
 }
@@ -163,9 +160,7 @@ TEST(PlanReplacements, LimitsMakeAFullWrite) {
 TEST(PlanReplacements, ShareLimitOfAHugeChange) {
   const Text old_text(17u << 20, u'a');
   const Text new_text(17u << 20, u'b');
-  ReplacementLimits limits;
-  limits.max_changed = SIZE_MAX;
-  EXPECT_TRUE(PlanReplacements(old_text, new_text, limits).full_write);
+  EXPECT_TRUE(PlanReplacements(old_text, new_text).full_write);
 }
 
 // Random texts over an alphabet rich in what must not be split, edited in a
@@ -198,7 +193,7 @@ TEST(PlanReplacements, RandomTextsAndEdits) {
       }
     }
     ReplacementLimits limits;
-    if (round % 3 == 0) limits = {1u << 20, 256, 1000, 8, 4};  // few full writes
+    if (round % 3 == 0) limits = {256, 1000, 8, 4};  // few full writes
     ExpectSound(old_text, new_text, PlanReplacements(old_text, new_text, limits));
   }
 }
