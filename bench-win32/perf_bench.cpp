@@ -567,6 +567,20 @@ void Replace(bool smoke) {
                 change.c_str(), share, full * 1e3, replaced * 1e3,
                 replaced > 0 ? full / replaced : 0);
   }
+  std::printf(
+      "\nClear: a box styled as the input box (word-wrapping, no scroll bars), its text with "
+      "the caret at the end, emptied by WM_SETTEXT or by one replacement of all of it (ms, write "
+      "and paint, median of %d).\n\n"
+      "| Text | WM_SETTEXT of the empty text | One replacement | Whole / in place |\n"
+      "|---|---:|---:|---:|\n",
+      smoke ? 1 : 3);
+  for (const auto& r : records) {
+    if (r.size() < 4 || r[0] != "clear") continue;
+    const double full = Number(r, 2), replaced = Number(r, 3);
+    std::printf("| %s | %.1f | %.1f | %.2fx |\n",
+                Size(static_cast<std::size_t>(std::strtoull(r[1].c_str(), nullptr, 10))).c_str(),
+                full * 1e3, replaced * 1e3, replaced > 0 ? full / replaced : 0);
+  }
 }
 
 int Main(int argc, char** argv) {

@@ -299,10 +299,11 @@ void RunUpdate(bool smoke, HWND bare_form) {
         ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(before)));
       }
       ::SendMessageW(box, EM_SETSEL, at, at);
-      // Both snippet boxes alike, as the keystroke finds them: an unchanged
-      // text would cost a box less (its scroll bars stay as they are). The
-      // real one holds it already where its handler has just written it.
-      if (c.keystroke() && !SameText(snippet_box, snippet_before))
+      // Both snippet boxes alike, as the change finds them (for a paste: the
+      // snippet of the empty message): an unchanged text would cost a box
+      // less. The real one holds it already where its handler has just
+      // written it.
+      if (!SameText(snippet_box, snippet_before))
         ::SendMessageW(snippet_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
       // Each window changes as the active one, with the focus in its input
       // box, as the user's window is.
@@ -699,6 +700,36 @@ void RunReplace(bool smoke) {
     }
     Emit(Format("replace\t%zu\t%zu\t%zu\t%.6f\t%.6f", c.length, c.pasted, c.edits, Median(full),
                 Median(replaced)));
+  }
+
+  // Clear: the input box (word-wrapping, no bars) emptied whole or by one
+  // replacement of all of it.
+  const unique_hwnd input(::CreateWindowExW(kBoxExStyle, L"EDIT", L"", kInputStyle, 8, 300, 369, 60,
+                                            form.get(), nullptr, g_instance, nullptr));
+  if (!input) return Fail("no input box");
+  ::SendMessageW(input.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  ::SendMessageW(input.get(), EM_SETLIMITTEXT, 0, 0);
+  for (const std::size_t length : smoke ? std::vector<std::size_t>{1 << 10}
+                                        : std::vector<std::size_t>{1 << 10, 100 << 10, 1 << 20}) {
+    const std::u16string text = LinesText(length);
+    const ui::Replacement all{0, length, 0, 0};
+    std::vector<double> full, replaced;
+    for (int rep = 0; rep < reps; ++rep) {
+      for (int way = 0; way < 2; ++way) {
+        ::SendMessageW(input.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(text)));
+        ::SendMessageW(input.get(), EM_SETSEL, length, length);
+        PaintNow(form.get());
+        const double t0 = Seconds();
+        if (way == 0)
+          ::SendMessageW(input.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        else if (!win32::ReplaceRanges(input.get(), u"", {&all, 1}))
+          return Fail("the replacement failed");
+        PaintNow(form.get());
+        (way == 0 ? full : replaced).push_back(Seconds() - t0);
+        if (::GetWindowTextLengthW(input.get()) != 0) return Fail("the input box kept text");
+      }
+    }
+    Emit(Format("clear\t%zu\t%.6f\t%.6f", length, Median(full), Median(replaced)));
   }
 }
 

@@ -121,7 +121,15 @@ bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement
       // A line added or removed moves every line below it.
       const bool lines_moved = Send(edit, EM_GETLINECOUNT) != lines_before;
       const LRESULT line_count = Send(edit, EM_GETLINECOUNT);
+      // Past the last character in view nothing is seen; finding a line far
+      // down costs the box a walk through all lines before it.
+      // The view is at the top, so the line at its bottom fits the 16 bits
+      // EM_CHARFROMPOS gives it.
+      const LRESULT bottom_line =
+          HIWORD(Send(edit, EM_CHARFROMPOS, 0, MAKELPARAM(client.right - 1, client.bottom - 1)));
+      const LRESULT after_view = Send(edit, EM_LINEINDEX, static_cast<WPARAM>(bottom_line + 1));
       for (const ui::Replacement& r : ranges) {
+        if (after_view >= 0 && r.from > static_cast<std::size_t>(after_view)) break;
         const LRESULT first = Send(edit, EM_LINEFROMCHAR, r.from);
         int top = LineTop(edit, first);
         if (top < 0 && first > 0) top = LineTop(edit, first - 1);
