@@ -22,7 +22,7 @@ struct Replacement {
 
 // The defaults come from the replace benchmark (BENCHMARKS.md): under Wine
 // an EDIT takes about as long per character inserted in place as per
-// character of a whole write, and about 3 ms more for each replacement.
+// character of a whole write, and 1.5 to 3 ms more for each replacement.
 struct ReplacementLimits {
   // More removed plus inserted than this share of the new text (in 1/256):
   // write it whole.
