@@ -3,6 +3,7 @@
 #include "bench-win32/perf_common.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/win32_system.h"
 #include "ui/window_description.h"
 
 #include <string>
@@ -12,22 +13,10 @@ namespace {
 
 constexpr UINT_PTR kTimerId = 1;
 
-int Dpi() {
-  using GetDpiForSystemFn = UINT(WINAPI*)();
-  const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-  const auto get = reinterpret_cast<GetDpiForSystemFn>(
-      reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForSystem")));
-  if (get != nullptr) return static_cast<int>(get());
-  const win32::WindowDc screen;
-  return ::GetDeviceCaps(screen.get(), LOGPIXELSX);
-}
-
 // The system's message font, as the runtime gives its text boxes.
-win32::unique_hfont MessageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
-  return win32::unique_hfont(::CreateFontIndirectW(&metrics.lfMessageFont));
+win32::unique_hfont MessageFont(int dpi) {
+  const LOGFONTW font = win32::MessageFont(dpi);
+  return win32::unique_hfont(::CreateFontIndirectW(&font));
 }
 
 // The change in progress whose snippet goes in from the input box's EN_CHANGE.
@@ -142,18 +131,18 @@ int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created,
   }();
   if (registered == 0) return 1;
 
-  const int dpi = Dpi();
+  const int dpi = win32::SystemDpi();
   const ui::FormDescription& form = ui::Form1Description();
-  RECT frame{0, 0, ui::TwipsToPixels(form.client_width, dpi),
-             ui::TwipsToPixels(form.client_height, dpi)};
-  ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
+  const RECT frame =
+      win32::FrameFor(ui::TwipsToPixels(form.client_width, dpi),
+                      ui::TwipsToPixels(form.client_height, dpi), kFormStyle, 0, dpi);
   const HWND hwnd = ::CreateWindowExW(
       0, kBareClass, L"Bare", kFormStyle,
       ui::TwipsToPixels(form.screen_left, dpi) + frame.left + options.left_offset,
       ui::TwipsToPixels(form.screen_top, dpi) + frame.top, frame.right - frame.left,
       frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   if (hwnd == nullptr) return 1;
-  const win32::unique_hfont font = MessageFont();
+  const win32::unique_hfont font = MessageFont(dpi);
   const HFONT box_font = font ? font.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   const HWND input =
       CreateBox(hwnd, instance, ui::ControlId::Text1, kInputId, kInputStyle, dpi, box_font);

@@ -11,13 +11,16 @@
 
 #include <cstddef>
 
+#include "ui/win32/control_ids.h"
+
 namespace lettrimo::perf {
 
 inline constexpr wchar_t kBareClass[] = L"LettrimoBareForm";
 // The same control IDs as the real window's boxes, so drivers find both alike.
-inline constexpr int kInputId = 107;    // Text1
-inline constexpr int kSnippetId = 104;  // Text2
-inline constexpr int kCounterId = 110;  // Label1, real window only
+inline constexpr int kInputId = win32::ControlWindowId(ui::ControlId::Text1);
+inline constexpr int kSnippetId = win32::ControlWindowId(ui::ControlId::Text2);
+inline constexpr int kCounterId =
+    win32::ControlWindowId(ui::ControlId::Label1);  // real window only
 
 // The styles the runtime gives Form1 and its two big boxes; the update
 // benchmark checks them against the live window.

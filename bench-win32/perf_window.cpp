@@ -32,6 +32,7 @@
 #include "ui/win32/edit_replace.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
+#include "ui/win32/win32_system.h"
 
 namespace lettrimo::perf {
 namespace {
@@ -586,10 +587,8 @@ void RunWrap(bool smoke) {
                                            380, nullptr, nullptr, g_instance, nullptr));
   if (!form) return Fail("no window");
   ::ShowWindow(form.get(), SW_SHOWNORMAL);
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  const win32::unique_hfont font(::CreateFontIndirectW(&metrics.lfMessageFont));
+  const LOGFONTW message_font = win32::MessageFont(win32::SystemDpi());
+  const win32::unique_hfont font(::CreateFontIndirectW(&message_font));
   const std::vector<std::size_t> lengths =
       smoke ? std::vector<std::size_t>{2000, 4000}
             : std::vector<std::size_t>{10000, 20000, 40000, 80000};

@@ -301,7 +301,7 @@ bool Win32Forms::CreateControls() {
   for (const ControlDescription& desc : ui::ControlTable()) {
     const wchar_t* cls = ClassOf(desc.kind);
     if (cls == nullptr) continue;  // the timer has no window
-    const int id = kFirstControlId + static_cast<int>(desc.id);
+    const int id = ControlWindowId(desc.id);
     const DWORD ex_style = desc.kind == ControlKind::TextBox ? WS_EX_CLIENTEDGE : 0;
     const int left = ui::TwipsToPixels(desc.left, dpi_);
     const int top = ui::TwipsToPixels(desc.top, dpi_);

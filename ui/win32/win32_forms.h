@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/forms.h"
+#include "ui/win32/control_ids.h"
 #include "ui/win32/edit_replace.h"
 #include "ui/win32/handles.h"
 #include "ui/window_description.h"
@@ -18,7 +19,6 @@
 namespace lettrimo::win32 {
 
 inline constexpr wchar_t kFormClass[] = L"LettrimoForm";
-inline constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
 class Win32Forms : public ui::FormsRuntime {
  public:
