@@ -558,6 +558,31 @@ std::string CmdCatchStartup(const Context& ctx, const Args& args) {
 
 // ---- reliability tests: message boxes, big and raw texts, answering ----------
 
+// The top-level windows in z-order, taken at one moment: a walk with
+// FindWindowEx while a window is shown or raised can meet that window twice.
+struct WindowList {
+  std::vector<HWND> windows;
+  bool complete = true;
+};
+
+BOOL CALLBACK CollectWindow(HWND w, LPARAM param) noexcept {
+  auto& list = *reinterpret_cast<WindowList*>(param);
+  try {
+    list.windows.push_back(w);
+    return TRUE;
+  } catch (...) {
+    list.complete = false;
+    return FALSE;
+  }
+}
+
+std::vector<HWND> TopLevelWindows() {
+  WindowList list;
+  ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&list));
+  if (!list.complete) Fail("out of memory listing the windows");
+  return std::move(list.windows);
+}
+
 // Every visible top-level window, or those of one process (PID > 0), with
 // its child windows: to catch prompts and error reports. Texts are the stored
 // window texts (InternalGetWindowText sends no message), so a process
@@ -565,8 +590,7 @@ std::string CmdCatchStartup(const Context& ctx, const Args& args) {
 std::string CmdWindowTree(const Context&, const Args& args) {
   const DWORD only_pid = args.size() > 1 ? static_cast<DWORD>(IntArg(args, 1, "PID")) : 0;
   std::string list = "[";
-  for (HWND w = ::FindWindowExW(nullptr, nullptr, nullptr, nullptr); w;
-       w = ::FindWindowExW(nullptr, w, nullptr, nullptr)) {
+  for (HWND w : TopLevelWindows()) {
     if (!::IsWindowVisible(w)) continue;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(w, &pid);
