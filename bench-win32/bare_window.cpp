@@ -119,17 +119,7 @@ void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
 }  // namespace
 
 int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created, HANDLE ready) {
-  static const ATOM registered = [instance] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = BareProc;
-    wc.hInstance = instance;
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kBareClass;
-    return ::RegisterClassExW(&wc);
-  }();
-  if (registered == 0) return 1;
+  if (!RegisterFormClass(instance, kBareClass, BareProc)) return 1;
 
   const int dpi = win32::SystemDpi();
   const ui::FormDescription& form = ui::Form1Description();

@@ -567,48 +567,54 @@ DWORD WINAPI BareDriverThread(void*) {
   return DriverThread(g_bare_start.job);
 }
 
+// A plain top-level window in Form1's frame style, shown, and the message
+// font its boxes get: the host of a benchmark that times one control alone.
+struct TestForm {
+  win32::unique_hfont font;
+  unique_hwnd window;  // goes before its font does
+};
+
+TestForm ShowTestForm(const wchar_t* cls, const wchar_t* title) {
+  TestForm test;
+  if (!RegisterFormClass(g_instance, cls, ::DefWindowProcW)) return test;
+  test.window.reset(::CreateWindowExW(0, cls, title, kFormStyle, 40, 40, 400, 380, nullptr, nullptr,
+                                      g_instance, nullptr));
+  if (!test.window) return test;
+  ::ShowWindow(test.window.get(), SW_SHOWNORMAL);
+  const LOGFONTW message_font = win32::MessageFont(win32::SystemDpi());
+  test.font.reset(::CreateFontIndirectW(&message_font));
+  return test;
+}
+
 // --- wrap: how the word-wrapping edit control's cost grows with the length
 // of one line, beside a rich edit control styled alike. Both on this thread,
 // no runtime: this is the platform's cost alone.
 
 void RunWrap(bool smoke) {
   ::LoadLibraryW(L"msftedit.dll");
-  static const ATOM registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ::DefWindowProcW;
-    wc.hInstance = g_instance;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = L"LettrimoWrapForm";
-    return ::RegisterClassExW(&wc);
-  }();
-  if (registered == 0) return Fail("no window class");
-  const unique_hwnd form(::CreateWindowExW(0, L"LettrimoWrapForm", L"Wrap", kFormStyle, 40, 40, 400,
-                                           380, nullptr, nullptr, g_instance, nullptr));
-  if (!form) return Fail("no window");
-  ::ShowWindow(form.get(), SW_SHOWNORMAL);
-  const LOGFONTW message_font = win32::MessageFont(win32::SystemDpi());
-  const win32::unique_hfont font(::CreateFontIndirectW(&message_font));
+  const TestForm test = ShowTestForm(L"LettrimoWrapForm", L"Wrap");
+  if (!test.window) return Fail("no window");
+  const HWND form = test.window.get();
   const std::vector<std::size_t> lengths =
       smoke ? std::vector<std::size_t>{2000, 4000}
             : std::vector<std::size_t>{10000, 20000, 40000, 80000};
   for (const wchar_t* cls : {L"EDIT", L"RICHEDIT50W"}) {
     // The input box's place and style.
     const unique_hwnd box(::CreateWindowExW(kBoxExStyle, cls, L"", kInputStyle, 8, 40, 369, 131,
-                                            form.get(), nullptr, g_instance, nullptr));
+                                            form, nullptr, g_instance, nullptr));
     if (!box) return Fail("no rich edit control");
-    ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(test.font.get()), TRUE);
     ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
     ::SendMessageW(box.get(), EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
     for (const std::size_t length : lengths) {
       const std::u16string text = OneLineText(length);
       ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-      PaintNow(form.get());
+      PaintNow(form);
       const auto timed = [&](std::size_t at, const std::u16string& insert) {
         const double t0 = Seconds();
         ::SendMessageW(box.get(), EM_SETSEL, at, at);
         ::SendMessageW(box.get(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(insert)));
-        PaintNow(form.get());
+        PaintNow(form);
         return Seconds() - t0;
       };
       const double paste = timed(0, text);
@@ -629,28 +635,13 @@ void RunWrap(bool smoke) {
 // this thread, no runtime.
 
 void RunReplace(bool smoke) {
-  static const ATOM registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ::DefWindowProcW;
-    wc.hInstance = g_instance;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = L"LettrimoReplaceForm";
-    return ::RegisterClassExW(&wc);
-  }();
-  if (registered == 0) return Fail("no window class");
-  const unique_hwnd form(::CreateWindowExW(0, L"LettrimoReplaceForm", L"Replace", kFormStyle, 40,
-                                           40, 400, 380, nullptr, nullptr, g_instance, nullptr));
-  if (!form) return Fail("no window");
-  ::ShowWindow(form.get(), SW_SHOWNORMAL);
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  const win32::unique_hfont font(::CreateFontIndirectW(&metrics.lfMessageFont));
+  const TestForm test = ShowTestForm(L"LettrimoReplaceForm", L"Replace");
+  if (!test.window) return Fail("no window");
+  const HWND form = test.window.get();
   const unique_hwnd box(::CreateWindowExW(kBoxExStyle, L"EDIT", L"", kSnippetStyle, 8, 40, 369, 250,
-                                          form.get(), nullptr, g_instance, nullptr));
+                                          form, nullptr, g_instance, nullptr));
   if (!box) return Fail("no box");
-  ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(test.font.get()), TRUE);
   ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
   ui::ReplacementLimits unlimited;
   unlimited.max_changed_share = 1u << 20;
@@ -683,7 +674,7 @@ void RunReplace(bool smoke) {
     for (int rep = 0; rep < reps; ++rep) {
       for (int way = 0; way < 2; ++way) {
         ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(old_text)));
-        PaintNow(form.get());
+        PaintNow(form);
         const double t0 = Seconds();
         if (way == 0) {
           ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(new_text)));
@@ -692,7 +683,7 @@ void RunReplace(bool smoke) {
           if (plan.full_write || !win32::ReplaceRanges(box.get(), new_text, plan.ranges))
             return Fail("the replacement failed");
         }
-        PaintNow(form.get());
+        PaintNow(form);
         (way == 0 ? full : replaced).push_back(Seconds() - t0);
         if (!SameText(box.get(), new_text)) return Fail("the box lost the text");
       }
@@ -704,9 +695,9 @@ void RunReplace(bool smoke) {
   // Clear: the input box (word-wrapping, no bars) emptied whole or by one
   // replacement of all of it.
   const unique_hwnd input(::CreateWindowExW(kBoxExStyle, L"EDIT", L"", kInputStyle, 8, 300, 369, 60,
-                                            form.get(), nullptr, g_instance, nullptr));
+                                            form, nullptr, g_instance, nullptr));
   if (!input) return Fail("no input box");
-  ::SendMessageW(input.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  ::SendMessageW(input.get(), WM_SETFONT, reinterpret_cast<WPARAM>(test.font.get()), TRUE);
   ::SendMessageW(input.get(), EM_SETLIMITTEXT, 0, 0);
   for (const std::size_t length : smoke ? std::vector<std::size_t>{1 << 10}
                                         : std::vector<std::size_t>{1 << 10, 100 << 10, 1 << 20}) {
@@ -717,13 +708,13 @@ void RunReplace(bool smoke) {
       for (int way = 0; way < 2; ++way) {
         ::SendMessageW(input.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(text)));
         ::SendMessageW(input.get(), EM_SETSEL, length, length);
-        PaintNow(form.get());
+        PaintNow(form);
         const double t0 = Seconds();
         if (way == 0)
           ::SendMessageW(input.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
         else if (!win32::ReplaceRanges(input.get(), u"", {&all, 1}))
           return Fail("the replacement failed");
-        PaintNow(form.get());
+        PaintNow(form);
         (way == 0 ? full : replaced).push_back(Seconds() - t0);
         if (::GetWindowTextLengthW(input.get()) != 0) return Fail("the input box kept text");
       }
