@@ -30,6 +30,8 @@ tab-separated; texts escaped as in probe.exe):
   insert NAME POS TEXT  EditableText.insertText
   set-caret NAME POS    Text.setCaretOffset
   press NAME            the control's first action (a button's Press)
+  accessible NAME       what a screen reader hears: name, description,
+                        role, action names
 """
 
 import json
@@ -250,6 +252,16 @@ class Probe:
 
     def cmd_set_caret(self, name, pos):
         return {"done": bool(self.control(name).queryText().setCaretOffset(int(pos)))}
+
+    def cmd_accessible(self, name):
+        acc = self.control(name)
+        acc.clear_cache()
+        actions = []
+        if "Action" in acc.get_interfaces():
+            action = acc.queryAction()
+            actions = [action.getName(i) for i in range(action.nActions)]
+        return {"name": acc.name, "description": acc.description, "role": acc.getRoleName(),
+                "actions": actions, **self._states(acc)}
 
     def cmd_press(self, name):
         action = self.control(name).queryAction()

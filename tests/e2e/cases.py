@@ -495,6 +495,145 @@ def keyboard_click_changes_no_colour(r):
 
 
 # ======================================================================
+# Screen readers and the keyboard: what each control tells assistive
+# technology, pressing the buttons through it, and the focus rectangle.
+
+ACCESSIBLE = {  # name (None: the caption as it stands), description, role
+    "Text1": ("Message", "The message to format", "text"),
+    "Text3": ("Array name", "Name of the character array in the snippet", "text"),
+    "Text2": ("Pawn snippet", "The new and format lines for the message", "text"),
+    "Command1": ("Clear message", "Empties the message box", "push button"),
+    "Command2": ("Edit snippet", "Makes the snippet box editable or read-only", "push button"),
+    "Command4": ("Copy message", "Copies the message to the clipboard", "push button"),
+    "Command3": ("Copy snippet", "Copies the snippet to the clipboard", "push button"),
+    "Label1": (None, "Caret position in the message", "label"),
+}
+FOCUSABLE = ["Text1"] + TAB_CYCLE[:-1]
+
+
+def screen_readers_hear_the_table(r):
+    r.first_tick()
+    for name, (spoken, description, role) in ACCESSIBLE.items():
+        with r.t.subTest(name):
+            acc = r.d.accessible(name)
+            r.t.assertEqual(acc["name"], spoken or r.d.text(name))
+            r.t.assertEqual(acc["description"], description)
+            r.t.assertEqual(acc["role"], role)
+            # Buttons are pressed; nothing else has an action of its own.
+            r.t.assertEqual(acc["actions"], ["Press"] if role == "push button" else [])
+    # The titles keep their captions as their names.
+    for name in ("Label", "Label2"):
+        r.t.assertEqual(r.d.accessible(name)["name"], r.d.text(name))
+
+
+def no_two_focusable_controls_share_a_name(r):
+    names = [r.d.accessible(name)["name"] for name in FOCUSABLE]
+    r.t.assertTrue(all(names), names)
+    r.t.assertEqual(len(set(names)), len(names), names)
+
+
+def the_counter_is_read_as_it_stands(r):
+    r.d.click("Text1")
+    r.d.type("abc")
+    r.expect_counter(3)
+    r.wait(lambda: r.d.accessible("Label1")["name"] == "Characters: 3", "the count read")
+    r.d.key("Left")
+    r.wait(lambda: r.d.accessible("Label1")["name"] == "Characters: 2", "the count read")
+
+
+def focus_and_lock_are_told(r):
+    r.d.click("Text1")
+    r.wait(lambda: r.d.accessible("Text1")["focused"], "Text1 told focused")
+    r.t.assertTrue(r.d.accessible("Text2")["read_only"])
+    r.t.assertFalse(r.d.accessible("Text1")["read_only"])
+    r.d.press("Command2")
+    r.wait(lambda: not r.d.accessible("Text2")["read_only"], "Text2 told editable")
+    r.d.press("Command2")
+    r.wait(lambda: r.d.accessible("Text2")["read_only"], "Text2 told read-only again")
+
+
+def each_press_runs_its_buttons_click(r):
+    face = r.form_face()
+    r.d.click("Text1")
+    r.d.type("hi")
+    expected_snippet = snippet("string", 2, "hi")
+    r.expect_text("Text2", expected_snippet)
+    for button, expected in (("Command4", "hi"), ("Command3", expected_snippet)):
+        with r.t.subTest(button):
+            r.d.set_clipboard("before the press")
+            r.d.press(button)
+            r.expect_clipboard(expected, 3)
+    with r.t.subTest("Command2"):
+        r.d.press("Command2")
+        r.expect_editable("Text2", True)
+        r.expect_colour(r.box_point("Text2"), YELLOW, "a yellow snippet box")
+    with r.t.subTest("Command1"):
+        r.d.press("Command1")
+        r.expect_text("Text1", "")
+        r.expect_text("Text2", snippet("string", 0, ""))
+        r.expect_counter(0)
+    # A press shows no press colour and leaves every face as it was.
+    for button in BUTTONS:
+        r.t.assertEqual(r.d.pixel(*r.face_point(button)), face, button)
+
+
+def press_raises_no_mouse_event(button, done):
+    """The test build fails the button's first BackColor write: a press that
+    ran MouseDown or MouseUp would bring up the run-time error report."""
+    def run(r):
+        r.d.start("faults", env={"LETTRIMO_FAIL": f"{button}:WriteBackColor:1"})
+        r.d.click("Text1")
+        r.d.type("x")
+        r.expect_text("Text2", snippet("string", 1, "x"))
+        r.d.set_clipboard("before the press")
+        r.d.press(button)
+        r.wait(lambda: done(r), f"{button}'s Click")
+        time.sleep(0.5)
+        r.t.assertEqual(r.d.reports(), [], "a run-time error report")
+        r.t.assertTrue(r.d.running)
+    return run
+
+
+PRESS_EFFECTS = {
+    "Command1": lambda r: r.d.text("Text1") == "",
+    "Command2": lambda r: r.d.editable("Text2"),
+    "Command3": lambda r: r.d.clipboard() == snippet("string", 1, "x"),
+    "Command4": lambda r: r.d.clipboard() == "x",
+}
+
+
+def dotted_sides(r, button, face):
+    """How many of a button's left and right sides carry a dotted line: a
+    column of the 6-pixel band inside each edge where face and other pixels
+    alternate over at least 5 rows (clear of the centred caption)."""
+    pixels = r.d.grab(r.d.screen_rect(button))
+    h, w = len(pixels), len(pixels[0])
+
+    def dotted(col):
+        marks = [pixels[row][col] != face for row in range(2, h - 2)]
+        return any(marks) and sum(1 for a, b in zip(marks, marks[1:]) if a != b) >= 5
+
+    return any(dotted(c) for c in range(2, 8)) + any(dotted(c) for c in range(w - 8, w - 2))
+
+
+def focus_rectangle_on_the_focused_button_only(r):
+    face = r.form_face()
+    r.d.click("Text1")
+    r.expect_focus("Text1")
+    for button in BUTTONS:
+        r.t.assertEqual(dotted_sides(r, button, face), 0, f"{button} before any Tab")
+    for step, focused in enumerate(TAB_CYCLE, start=1):
+        r.d.key("Tab")
+        r.expect_focus(focused)
+        time.sleep(0.2)  # the repaint of the button that lost the focus
+        if focused == "Command1":
+            r.d.screenshot("focus-clear.png")
+        for button in BUTTONS:
+            with r.t.subTest(tab=step, button=button):
+                r.t.assertEqual(dotted_sides(r, button, face), 2 if button == focused else 0)
+
+
+# ======================================================================
 # Hostile and large input. Big texts never cross a process boundary whole
 # where it can be helped: they are made on the clipboard and compared by
 # length and CRC-32.
@@ -1001,6 +1140,19 @@ CASES = [
     # press colours
     Case("each button while held, each mouse button", each_button_while_held),
     Case("keyboard click changes no colour", keyboard_click_changes_no_colour),
+    # screen readers and the keyboard
+    Case("screen readers hear the names table", screen_readers_hear_the_table),
+    Case("no two focusable controls share a name", no_two_focusable_controls_share_a_name),
+    Case("the counter is read as it stands", the_counter_is_read_as_it_stands),
+    Case("focus and lock are told", focus_and_lock_are_told),
+    Case("each press runs its button's click", each_press_runs_its_buttons_click),
+    Case("focus rectangle on the focused button only",
+         focus_rectangle_on_the_focused_button_only),
+] + [
+    Case(f"press raises no mouse event {button}", press_raises_no_mouse_event(button, done),
+         variant="faults", start=False)
+    for button, done in PRESS_EFFECTS.items()
+] + [
     # hostile and large input
     Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
     Case("megabyte name", megabyte_name, timeout=30),

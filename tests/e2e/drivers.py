@@ -161,6 +161,16 @@ class Driver:
         """Whether the window's thread answers at once (not busy)."""
         raise NotImplementedError
 
+    def accessible(self, name):
+        """What a screen reader hears of a control: {"name", "description",
+        "role" ("push button", "text" or "label"), "actions" (names),
+        "focused", "read_only"}."""
+        raise NotImplementedError
+
+    def press(self, name):
+        """A button's Press action, as a screen reader runs it."""
+        raise NotImplementedError
+
     def reports(self):
         """The run-time error reports shown: [{"texts": [...], "ok": (x, y)}]."""
         raise NotImplementedError
@@ -304,6 +314,16 @@ class Driver:
             from Xlib import display as xdisplay
             self._xlib = xdisplay.Display(self.display.name)
         return self._xlib
+
+    def grab(self, rect):
+        """Rows of (r, g, b) of a screen rectangle (x, y, w, h)."""
+        from Xlib import X
+        x, y, w, h = rect
+        data = self.xlib().screen().root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+        stride = len(data) // h
+        step = stride // w
+        return [[(data[row * stride + col * step + 2], data[row * stride + col * step + 1],
+                  data[row * stride + col * step]) for col in range(w)] for row in range(h)]
 
     def pixel(self, x, y):
         """(r, g, b) of a screen pixel, from the X server's framebuffer."""
@@ -463,6 +483,24 @@ class Win32Driver(Driver):
 
     def answers(self):
         return self.probe("ping", 1000, timeout=10)["answered"]
+
+    # MSAA roles by number (oleacc.h), as the table names them.
+    ROLES = {41: "label", 42: "text", 43: "push button"}
+    STATE_FOCUSED, STATE_READONLY = 0x4, 0x40
+
+    def accessible(self, name):
+        acc = self.probe("acc", self.ids[name])
+        state = acc["state"] or 0
+        return {"name": acc["name"], "description": acc["description"] or "",
+                "role": self.ROLES.get(acc["role"], acc["role_text"]),
+                "actions": [acc["default_action"]] if acc["default_action"] else [],
+                "focused": bool(state & self.STATE_FOCUSED),
+                "read_only": bool(state & self.STATE_READONLY)}
+
+    def press(self, name):
+        hr = self.probe("acc-do", self.ids[name])["hr"]
+        if hr != "0x00000000":
+            raise HarnessError(f"{name}'s default action failed: {hr}")
 
     def reports(self):
         tree = self.probe("window-tree", self.window_info["pid"])["windows"]
@@ -789,6 +827,18 @@ class AtspiDriver(Driver):
     def editable(self, name):
         c = self.controls()[name]
         return c["editable"] and not c["read_only"]
+
+    def accessible(self, name):
+        acc = self.request("accessible", name)
+        # Qt offers every focusable widget a SetFocus action besides its own.
+        return {"name": acc["name"], "description": acc["description"],
+                "role": acc["role"], "actions": [a for a in acc["actions"] if a != "SetFocus"],
+                "focused": acc["focused"], "read_only": acc["read_only"]}
+
+    def press(self, name):
+        reply = self.request("press", name)
+        if not reply["done"] or reply["action"] != "Press":
+            raise HarnessError(f"{name}'s Press action: {reply}")
 
     def answers(self):
         try:

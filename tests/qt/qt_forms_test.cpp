@@ -530,6 +530,10 @@ TEST_F(QtFormsTest, ScreenReadersHearTheNamesOfTheWindowDescription) {
   EXPECT_EQ(counter->text(QAccessible::Name), QStringLiteral("Characters: 7"));
   EXPECT_EQ(qobject_cast<QLabel*>(forms.widget(ControlId::Label1))->text(),
             QStringLiteral("Characters: 7"));
+  // The captions stay as they were: AT-SPI shows the names in their place.
+  EXPECT_EQ(Button(ControlId::Command1)->text(), QStringLiteral("Clear"));
+  EXPECT_EQ(Button(ControlId::Command2)->text(), QStringLiteral("Edit"));
+  EXPECT_EQ(Button(ControlId::Command3)->text(), QStringLiteral("Copy"));
   EXPECT_EQ(Button(ControlId::Command4)->text(), QStringLiteral("Copy"));
 }
 
