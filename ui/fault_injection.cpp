@@ -52,7 +52,7 @@ Status FaultInjectingRuntime::Admit(std::string_view object, Operation op) {
   if (!plan_->object.empty() && plan_->object != object) return Status::Ok();
   if (--plan_->occurrence > 0) return Status::Ok();
   fired_ = Fired{std::string(object), op};
-  return Status::Fail(kInjectedCode, "injected failure");
+  return Injected();
 }
 
 }  // namespace lettrimo::ui

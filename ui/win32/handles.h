@@ -44,6 +44,7 @@ inline void FreeLocal(HLOCAL h) noexcept { ::LocalFree(h); }
 inline void DestroyIconHandle(HICON h) noexcept { ::DestroyIcon(h); }
 inline void DestroyWindowHandle(HWND h) noexcept { ::DestroyWindow(h); }
 inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
+inline void UnhookHandle(HHOOK h) noexcept { ::UnhookWindowsHookEx(h); }
 
 using unique_hbrush = UniqueHandle<HBRUSH, DeleteGdiObject>;
 using unique_hfont = UniqueHandle<HFONT, DeleteGdiObject>;
@@ -53,6 +54,7 @@ using unique_hlocal = UniqueHandle<HLOCAL, FreeLocal>;
 using unique_hicon = UniqueHandle<HICON, DestroyIconHandle>;
 using unique_hwnd = UniqueHandle<HWND, DestroyWindowHandle>;
 using unique_handle = UniqueHandle<HANDLE, CloseKernelHandle>;
+using unique_hhook = UniqueHandle<HHOOK, UnhookHandle>;
 
 // A window's DC (the screen's for a null window), released on scope exit.
 class WindowDc {

@@ -60,7 +60,7 @@ class FailingCreation final : public lettrimo::win32::Win32Forms {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
-  lettrimo::win32::InstallSysColourHook();
+  const lettrimo::win32::unique_hhook colour_hook = lettrimo::win32::InstallSysColourHook();
   const std::string plan = Plan();
   const std::string_view create = "Create:";
   FailingCreation runtime(instance,

@@ -22,9 +22,10 @@ LRESULT CALLBACK OnGetMessage(int code, WPARAM remove, LPARAM lparam) noexcept {
 
 }  // namespace
 
-void InstallSysColourHook() noexcept {
+unique_hhook InstallSysColourHook() noexcept {
   g_message = ::RegisterWindowMessageW(kSetSysColourMessage);
   g_hook = ::SetWindowsHookExW(WH_GETMESSAGE, OnGetMessage, nullptr, ::GetCurrentThreadId());
+  return unique_hhook(g_hook);
 }
 
 }  // namespace lettrimo::win32

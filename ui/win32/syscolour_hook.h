@@ -3,6 +3,8 @@
 // change made from another process does not reach it).
 #pragma once
 
+#include "ui/win32/handles.h"
+
 namespace lettrimo::win32 {
 
 // The thread message, by this registered name, that carries the change:
@@ -10,7 +12,8 @@ namespace lettrimo::win32 {
 inline constexpr wchar_t kSetSysColourMessage[] = L"LettrimoTestSetSysColour";
 
 // Watches the calling thread's messages for it and calls SetSysColors, which
-// sends WM_SYSCOLORCHANGE to the program's window as a real change does.
-void InstallSysColourHook() noexcept;
+// sends WM_SYSCOLORCHANGE to the program's window as a real change does;
+// until the returned hook goes.
+unique_hhook InstallSysColourHook() noexcept;
 
 }  // namespace lettrimo::win32
