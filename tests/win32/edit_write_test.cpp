@@ -455,5 +455,23 @@ TEST_F(EditWriteTest, TextsOfAnyShape) {
   }
 }
 
+// The runtime repaints only what is in view: a change on the last line in
+// view, partly hidden, must show; one below it needs nothing.
+TEST_F(EditWriteTest, ChangesAtTheEdgeOfTheView) {
+  Write(Lines(8000), "many lines");
+  RECT client{};
+  ::GetClientRect(pair_.full, &client);
+  const LRESULT bottom =
+      HIWORD(Send(pair_.full, EM_CHARFROMPOS, 0, MAKELPARAM(5, client.bottom - 1)));
+  for (LRESULT line = bottom - 1; line <= bottom + 2; ++line) {
+    Text text = TextOf(pair_.full);
+    text[static_cast<std::size_t>(Send(pair_.full, EM_LINEINDEX, static_cast<WPARAM>(line))) + 3] =
+        u'#';
+    Write(text, "a change on line " + std::to_string(line) + ", the last in view being " +
+                    std::to_string(bottom));
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace lettrimo::win32

@@ -123,11 +123,16 @@ bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement
       const LRESULT line_count = Send(edit, EM_GETLINECOUNT);
       // Past the last character in view nothing is seen; finding a line far
       // down costs the box a walk through all lines before it.
-      // The view is at the top, so the line at its bottom fits the 16 bits
-      // EM_CHARFROMPOS gives it.
-      const LRESULT bottom_line =
-          HIWORD(Send(edit, EM_CHARFROMPOS, 0, MAKELPARAM(client.right - 1, client.bottom - 1)));
-      const LRESULT after_view = Send(edit, EM_LINEINDEX, static_cast<WPARAM>(bottom_line + 1));
+      // The view is at the top: the lines in it follow from the line height,
+      // which the starts of the first two lines give without measuring any
+      // line (EM_CHARFROMPOS would measure a long one).
+      const int top0 = LineTop(edit, 0);
+      const int top1 = line_count > 1 ? LineTop(edit, 1) : -1;
+      const LRESULT after_view =
+          top0 >= 0 && top1 > top0
+              ? Send(edit, EM_LINEINDEX,
+                     static_cast<WPARAM>((client.bottom - top0) / (top1 - top0) + 1))
+              : -1;
       for (const ui::Replacement& r : ranges) {
         if (after_view >= 0 && r.from > static_cast<std::size_t>(after_view)) break;
         const LRESULT first = Send(edit, EM_LINEFROMCHAR, r.from);
