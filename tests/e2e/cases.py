@@ -1067,8 +1067,11 @@ def soak_flat(r):
 
 
 def soak_catches_a_leak(r):
+    """The leaking test build (a GDI brush, on Qt an X pixmap, per caption
+    write) fails the same soak."""
     grown = soak(r, WARM_UP + 12)
-    r.t.assertTrue(any(g.startswith("wine_gdi_objects") for g in grown), grown)
+    counter = r.value(per_runtime(win32="wine_gdi_objects", qt="x_pixmaps"))
+    r.t.assertTrue(any(g.startswith(counter + " ") for g in grown), grown)
 
 
 # ======================================================================
@@ -1164,9 +1167,7 @@ CASES = [
     Case("quick second click is a click", quick_second_click_is_a_click),
     # long run
     Case("soak: flat under random use", soak_flat, start=False),
-    Case("soak: catches a leaking build", soak_catches_a_leak, start=False, variant="leaky",
-         runtimes=("win32",), why_only="the leaking test build (a brush a caption write) is "
-         "a Windows one; its leak shows in Wine's GDI count"),
+    Case("soak: catches a leaking build", soak_catches_a_leak, start=False, variant="leaky"),
     # nothing written
     Case("nothing written under a fresh home", nothing_written, runtimes=("qt",),
          why_only="the Win32 build's own check compares the Wine prefix and registry "
