@@ -19,7 +19,6 @@ import subprocess
 import sys
 import time
 from dataclasses import dataclass, field
-from typing import Callable
 
 import harness
 from drivers import CLIENT_SIZE, LAYOUT, HarnessError, digest, wait_until
