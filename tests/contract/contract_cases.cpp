@@ -91,6 +91,22 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(Read(h, ControlId::Text2), u"snippetx");
          EXPECT_EQ(h.sink().events, (Lines{"Text2.Change"}));
        }},
+      {"a write replaces whatever the user typed, also text of the same length",
+       [](Host& h) {
+         Text written;
+         for (int i = 0; i < 4; ++i) written += u"The quick brown fox jumps over the lazy dog. ";
+         Write(h, ControlId::Text1, written);
+         h.SelectAll(ControlId::Text1);
+         h.Type(ControlId::Text1, Text(written.size(), u'x'));
+         h.Pump(30);
+         ASSERT_EQ(Read(h, ControlId::Text1), Text(written.size(), u'x'));
+         // One character away from the text written before: what the box
+         // holds now counts, not what was written last.
+         Text next = written;
+         next[written.size() / 2] = u'#';
+         Write(h, ControlId::Text1, next);
+         EXPECT_EQ(Read(h, ControlId::Text1), next);
+       }},
       {"each keystroke of the user raises Change once",
        [](Host& h) {
          h.CaretToEnd(ControlId::Text1);
