@@ -2,9 +2,9 @@
 // pixmap made on the X server and never freed per caption write (the timer
 // writes one every tick), so that the soak test can show it catches such a
 // leak. Never installed.
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QGuiApplication>
-#include <xcb/xcb.h>
 
 #include "ui/dispatch.h"
 #include "ui/form1.h"
