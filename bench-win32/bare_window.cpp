@@ -119,7 +119,7 @@ void CreateOthers(HWND parent, HINSTANCE instance, int dpi, HFONT font) {
 }  // namespace
 
 int RunBareWindow(HINSTANCE instance, const BareOptions& options, HWND* created, HANDLE ready) {
-  if (!RegisterFormClass(instance, kBareClass, BareProc)) return 1;
+  if (!win32::RegisterFormClass(instance, kBareClass, BareProc)) return 1;
 
   const int dpi = win32::SystemDpi();
   const ui::FormDescription& form = ui::Form1Description();

@@ -163,19 +163,6 @@ inline double LinuxCpuSeconds(const std::wstring& pid) {
 
 // --- Windows.
 
-// Registers a window class with Form1's cursor and background; true when the
-// class is there, also when an earlier call registered it.
-inline bool RegisterFormClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = instance;
-  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = name;
-  return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
 // --- Output: one record per line on the standard output handle, which is
 // the orchestrator's pipe for the window programs.
 

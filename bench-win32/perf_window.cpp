@@ -576,7 +576,7 @@ struct TestForm {
 
 TestForm ShowTestForm(const wchar_t* cls, const wchar_t* title) {
   TestForm test;
-  if (!RegisterFormClass(g_instance, cls, ::DefWindowProcW)) return test;
+  if (!win32::RegisterFormClass(g_instance, cls, ::DefWindowProcW)) return test;
   test.window.reset(::CreateWindowExW(0, cls, title, kFormStyle, 40, 40, 400, 380, nullptr, nullptr,
                                       g_instance, nullptr));
   if (!test.window) return test;

@@ -116,15 +116,7 @@ bool Win32Forms::Open(ui::EventSink& events, int show_command) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&icc);
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = FormProc;
-  wc.hInstance = instance_;
-  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kFormClass;
-  // A second window in one process (the contract tests) finds it there.
-  if (::RegisterClassExW(&wc) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!RegisterFormClass(instance_, kFormClass, FormProc)) {
     CreationFailed(ui::Form1Description().name, "Form");
     ReportFatal(creation_error_);
     return false;

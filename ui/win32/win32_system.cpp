@@ -36,6 +36,17 @@ ui::Status LastError() {
   return ui::Status::Fail(code == 0 ? static_cast<DWORD>(E_FAIL) : code, text);
 }
 
+bool RegisterFormClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = name;
+  return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 int SystemDpi() {
   using GetDpiForSystemFn = UINT(WINAPI*)();
   static const auto get = SystemFunction<GetDpiForSystemFn>(L"user32.dll", "GetDpiForSystem");

@@ -32,6 +32,11 @@ F SystemFunction(const wchar_t* module, const char* name) {
                       : reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m, name)));
 }
 
+// Registers a window class with Form1's cursor and background; true when the
+// class is there, also when an earlier call registered it (a second window
+// in one process, as the contract tests and the benchmarks make).
+bool RegisterFormClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc);
+
 int SystemDpi();
 int WindowDpi(HWND hwnd);
 // The window rectangle around a client area of the given size.
