@@ -1061,6 +1061,25 @@ def soak(r, seconds):
     return grown
 
 
+def flat_over_repeats(r, name, clicks=150, warm_up=20, slack_kb=300):
+    """One path repeated: the private memory it leaves behind stays within
+    slack_kb (2 KB a click at 150). A random soak hides a small per-click
+    growth of one path among the others; this shows it."""
+    r.first_tick()
+    at = r.d.point(name)
+
+    def repeat(n):
+        for _ in range(n // 10):
+            r.d.xdotool(*sum((["mousemove", *at, "click", 1] for _ in range(10)), []))
+        _settle(r)
+    repeat(warm_up)
+    before = r.d.private_kb()
+    repeat(clicks)
+    after = r.d.private_kb()
+    r.note(f"{clicks} clicks on {name}: private memory {before} -> {after} kB")
+    r.t.assertLessEqual(after - before, slack_kb, f"private memory {before} -> {after} kB")
+
+
 def soak_flat(r):
     r.t.assertEqual(soak(r, SOAK_SECONDS), [])
 
@@ -1166,6 +1185,10 @@ CASES = [
     Case("quick second click is a click", quick_second_click_is_a_click),
     # long run
     Case("soak: flat under random use", soak_flat, start=False),
+    Case("memory flat over Edit toggles", lambda r: flat_over_repeats(r, "Command2"),
+         xfail={"qt": "the Qt build keeps about 6 KB of private memory per Edit toggle "
+                      "(measured with and without the accessibility bridge); where is not found"}),
+    Case("memory flat over copies", lambda r: flat_over_repeats(r, "Command4")),
     Case("soak: catches a leaking build", soak_catches_a_leak, start=False, variant="leaky"),
     # nothing written
     Case("nothing written under a fresh home", nothing_written, runtimes=("qt",),
