@@ -6,6 +6,8 @@
 //   perf_qt idle real|bare S     CPU used in S seconds with the window open
 //   perf_qt startup real|bare    ends at the window's first paint
 //   perf_qt memory real|bare     anonymous resident memory around a 10 Mi paste
+//   perf_qt keys ROUNDS          a keystroke's change written into a snippet
+//                                box: whole, or only what changed, two ways
 //   perf_qt smoke                each once, briefly, checking the results
 // The real window is the product's own: QtForms, Form1 and the Dispatcher,
 // wired as the program's main does.
@@ -13,8 +15,10 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -32,6 +36,7 @@
 
 #include "ui/dispatch.h"
 #include "ui/form1.h"
+#include "ui/qt/plain_text_write.h"
 #include "ui/qt/qt_forms.h"
 #include "ui/window_description.h"
 
@@ -272,6 +277,178 @@ int Update(int rounds, const std::vector<UpdateRow>& rows) {
   return failures == 0 ? 0 : 1;
 }
 
+// --- Keystrokes: one keystroke's change (the count and one character in
+// the middle of the message) written into a box made as the snippet box,
+// alone in a window of Form1's size, until it is painted.
+
+lettrimo::TextView View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// The ranges applied with the box's own cursor, undo on, then what
+// setPlainText leaves reset by hand.
+void WriteWithTheBoxCursor(QPlainTextEdit& box, const QString& next) {
+  QTextDocument* doc = box.document();
+  const QString now = doc->toRawText();
+  const ui::ReplacementPlan plan = ui::PlanReplacements(View(now), View(next));
+  if (plan.full_write) {
+    box.setPlainText(next);
+    return;
+  }
+  QTextCursor cursor = box.textCursor();
+  cursor.beginEditBlock();
+  for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r) {
+    cursor.setPosition(static_cast<int>(r->at));
+    cursor.setPosition(static_cast<int>(r->at + r->removed), QTextCursor::KeepAnchor);
+    cursor.insertText(
+        next.mid(static_cast<qsizetype>(r->from), static_cast<qsizetype>(r->inserted)));
+  }
+  cursor.endEditBlock();
+  doc->clearUndoRedoStacks();
+  doc->setModified(false);
+  box.setTextCursor(QTextCursor(doc));
+  box.horizontalScrollBar()->setValue(0);
+  box.verticalScrollBar()->setValue(0);
+}
+
+class SnippetBox {
+ public:
+  SnippetBox() : style_(QStyleFactory::create(QStringLiteral("Windows"))) {
+    const ui::FormDescription& form = ui::Form1Description();
+    window_.setStyle(style_.get());
+    window_.setFixedSize(ui::TwipsToPixels(form.client_width, 96),
+                         ui::TwipsToPixels(form.client_height, 96));
+    const ui::ControlDescription& desc = ui::DescriptionOf(ControlId::Text2);
+    box_ = new QPlainTextEdit(&window_);
+    box_->setStyle(style_.get());
+    box_->setTabChangesFocus(true);
+    box_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box_->setGeometry(ui::TwipsToPixels(desc.left, 96), ui::TwipsToPixels(desc.top, 96),
+                      ui::TwipsToPixels(desc.width, 96), ui::TwipsToPixels(desc.height, 96));
+    box_->setReadOnly(true);
+    box_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    window_.show();
+    Settle(&window_);
+  }
+  QPlainTextEdit& box() { return *box_; }
+  QWidget& window() { return window_; }
+
+ private:
+  std::unique_ptr<QStyle> style_;
+  QWidget window_;
+  QPlainTextEdit* box_;
+};
+
+struct KeysRow {
+  const char* name;
+  int size;
+  int rounds;  // at most
+};
+
+int Keys(int rounds) {
+  const std::vector<KeysRow> rows = {{"1 Ki", 1024, rounds * 3},
+                                     {"100 Ki", 100 * 1024, rounds * 2},
+                                     {"1 Mi", 1024 * 1024, rounds},
+                                     {"10 Mi", 10 * 1024 * 1024, std::max(3, rounds / 3)}};
+  enum Way { kWhole, kBoxCursor, kRuntime, kWays };
+  const char* const names[kWays] = {"whole", "box_cursor", "runtime"};
+  SnippetBox boxes[kWays];
+  lettrimo::qt::PlainTextWriter writer(boxes[kRuntime].box());
+  for (const KeysRow& row : rows) {
+    const QString message = Message(row.size);
+    int mid = row.size / 2;
+    if (message[mid - 1] == u'\r') ++mid;
+    QString typed = message;
+    typed.insert(mid, QChar(u'Q'));
+    const QString before = Snippet(message);
+    const QString after = Snippet(typed);
+    const QString after_doc = lettrimo::qt::DocumentForm(View(after));
+    std::vector<double> total[kWays], write[kWays];
+    int in_place = 0;
+    for (int i = 0; i < row.rounds; ++i) {
+      for (int k = 0; k < kWays; ++k) {
+        const int way = (i + k) % kWays;  // rotating which goes first
+        QPlainTextEdit& box = boxes[way].box();
+        if (way == kRuntime)
+          writer.Write(View(before), true);  // as it wrote the snippet before the keystroke
+        else
+          box.setPlainText(before);
+        Settle(&boxes[way].window());
+        const Clock::time_point start = Clock::now();
+        switch (way) {
+          case kWhole: box.setPlainText(after); break;  // what the runtime did until now
+          case kBoxCursor:
+            WriteWithTheBoxCursor(box, lettrimo::qt::DocumentForm(View(after)));
+            break;
+          case kRuntime: in_place += writer.Write(View(after), true).in_place ? 1 : 0; break;
+        }
+        write[way].push_back(MsSince(start));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();  // the paint of what the write invalidated
+        total[way].push_back(MsSince(start));
+        Check(box.document()->toRawText() == after_doc,
+              std::string(row.name) + " " + names[way] + ": the box holds the new snippet");
+      }
+    }
+    std::printf("keys row=\"%s\" size=%d rounds=%d in_place=%d", row.name, row.size, row.rounds,
+                in_place);
+    for (int way = 0; way < kWays; ++way)
+      std::printf(" %s_ms=%.3f %s_write_ms=%.3f", names[way], Median(total[way]), names[way],
+                  Median(write[way]));
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+
+  // Clear of the input box: a box made as the input box holding the message,
+  // emptied by setPlainText or by removing all of it in place.
+  enum ClearWay { kSetPlainText, kRemoveAll, kClearWays };
+  const char* const clear_names[kClearWays] = {"set_plain_text", "remove_all"};
+  SnippetBox inputs[kClearWays];
+  for (SnippetBox& b : inputs) {
+    b.box().setReadOnly(false);
+    b.box().setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    b.box().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    b.box().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  for (const KeysRow& row : rows) {
+    if (row.size > 1024 * 1024) continue;
+    const QString message = Message(row.size);
+    std::vector<double> ms[kClearWays];
+    for (int i = 0; i < row.rounds; ++i) {
+      for (int k = 0; k < kClearWays; ++k) {
+        const int way = (i + k) % kClearWays;
+        QPlainTextEdit& box = inputs[way].box();
+        box.setPlainText(message);
+        box.moveCursor(QTextCursor::End);
+        Settle(&inputs[way].window());
+        const Clock::time_point start = Clock::now();
+        if (way == kSetPlainText) {
+          box.setPlainText(QString());
+        } else {
+          QTextDocument* doc = box.document();
+          doc->setUndoRedoEnabled(false);
+          QTextCursor all(doc);
+          all.select(QTextCursor::Document);
+          all.removeSelectedText();
+          doc->setUndoRedoEnabled(true);
+          doc->setModified(false);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ms[way].push_back(MsSince(start));
+        Check(box.document()->isEmpty(), std::string(row.name) + ": the input box is empty");
+      }
+    }
+    std::printf("clear row=\"%s\" size=%d rounds=%d", row.name, row.size, row.rounds);
+    for (int way = 0; way < kClearWays; ++way)
+      std::printf(" %s_ms=%.3f", clear_names[way], Median(ms[way]));
+    std::printf("\n");
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 // --- Idle: the window open and active, nothing happening.
 
 double CpuMs() {
@@ -380,6 +557,7 @@ int main(int argc, char** argv) {
       {"1 Mi, a line break every 68", 1024 * 1024, false},
       {"last character typed at the end of 1 Mi", 1024 * 1024, true}};
   if (mode == "update") return Update(std::atoi(arg(1, "5").c_str()), rows);
+  if (mode == "keys") return Keys(std::atoi(arg(1, "5").c_str()));
   if (mode == "idle") return Idle(*Make(arg(1, "real")), std::atof(arg(2, "10").c_str()));
   if (mode == "startup") return Startup(*Make(arg(1, "real")));
   if (mode == "memory") return Memory(*Make(arg(1, "real")), 10 * 1024 * 1024);

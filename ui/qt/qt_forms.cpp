@@ -28,6 +28,7 @@
 #include <new>
 #include <vector>
 
+#include "ui/qt/plain_text_write.h"
 #include "ui/window_description.h"
 
 namespace lettrimo::qt {
@@ -62,23 +63,6 @@ QString ToQString(std::u16string_view text) {
 Text FromQString(const QString& text) {
   return Text(reinterpret_cast<const char16_t*>(text.utf16()),
               static_cast<std::size_t>(text.size()));
-}
-
-// The document keeps a paragraph break as U+2029; the handlers see CR LF.
-// U+2028 and every other code unit pass unchanged (QTextDocument::toPlainText
-// would turn U+2028 into a break and U+00A0 into a space).
-void FromDocument(const QString& raw, qsizetype blocks, Text& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(raw.size() + blocks));
-  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
-  const char16_t* const end = p + raw.size();
-  while (p != end) {
-    const char16_t* const brk = std::find(p, end, u'\u2029');
-    out.append(p, brk);
-    if (brk == end) break;
-    out.append(u"\r\n", 2);
-    p = brk + 1;
-  }
 }
 
 QFont FontOf(const ui::FontDescription& desc) {
@@ -262,6 +246,8 @@ bool QtForms::Create() {
     QWidget* w = CreateWidget(desc, window_.get());
     if (w == nullptr) return CreationFailed(desc.name, ui::InterfaceName(desc.kind));
     widgets_[static_cast<std::size_t>(desc.id)] = w;
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+      writers_[static_cast<std::size_t>(desc.id)] = std::make_unique<PlainTextWriter>(*edit);
     w->setObjectName(Latin1(desc.name));
     // A label without a name of its own keeps its caption as its name.
     if (!desc.accessible_name.empty()) w->setAccessibleName(ToQString(desc.accessible_name));
@@ -430,7 +416,8 @@ QPlainTextEdit* QtForms::MultiLineBox(ControlId id) const {
 Status QtForms::ReadText(ControlId box, Text& out) {
   if (QPlainTextEdit* edit = MultiLineBox(box)) {
     const QTextDocument* doc = edit->document();
-    FromDocument(doc->toRawText(), doc->blockCount(), out);
+    // The document keeps a paragraph break as U+2029; the handlers see CR LF.
+    HandlerForm(doc->toRawText(), doc->blockCount(), out);
     return Status::Ok();
   }
   if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
@@ -445,13 +432,11 @@ Status QtForms::WriteText(ControlId box, const Text& text) {
   const bool raise = events_ != nullptr && events_->HasHandler(box, ui::Event::Change);
   bool changed = false;
   if (QPlainTextEdit* edit = MultiLineBox(box)) {
-    const QString before = raise ? edit->document()->toRawText() : QString();
-    {
-      // The runtime raises Change itself, once, below.
-      const QSignalBlocker quiet(edit);
-      edit->setPlainText(ToQString(text));  // CR LF, lone CR and lone LF each make a break
-    }
-    changed = raise && edit->document()->toRawText() != before;
+    // The runtime raises Change itself, once, below. Only what differs is
+    // written, and the box ends as a whole write (setPlainText) leaves it;
+    // CR LF, lone CR and lone LF each make a break.
+    const QSignalBlocker quiet(edit);
+    changed = writers_[static_cast<std::size_t>(box)]->Write(text, raise).changed;
   } else if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
     const QString before = line->text();
     {

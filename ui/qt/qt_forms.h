@@ -22,6 +22,8 @@ class QWidget;
 
 namespace lettrimo::qt {
 
+class PlainTextWriter;
+
 class QtForms : public QObject, public ui::FormsRuntime {
  public:
   QtForms();
@@ -82,6 +84,8 @@ class QtForms : public QObject, public ui::FormsRuntime {
   std::unique_ptr<QStyle> style_;
   std::unique_ptr<QWidget> window_;
   std::array<QWidget*, ui::kControlCount> widgets_{};
+  // One for each multi-line box; gone before the widgets.
+  std::array<std::unique_ptr<PlainTextWriter>, ui::kControlCount> writers_;
   QTimer* timer_ = nullptr;
   ui::EventSink* events_ = nullptr;
   std::string creation_error_;

@@ -1,0 +1,201 @@
+#include "ui/qt/plain_text_write.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace lettrimo::qt {
+namespace {
+
+constexpr char16_t kBreak = 0x2029;  // QChar::ParagraphSeparator
+
+QString ToQString(TextView text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// How many CR LF pairs lie wholly inside text[0, n): each is two characters
+// to the handlers and one position in the document.
+std::size_t CrLfPairs(const char16_t* text, std::size_t n) {
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    pairs += static_cast<std::size_t>((text[i] == u'\r') & (text[i + 1] == u'\n'));
+  return pairs;
+}
+
+// The widest line that QPlainTextEdit knows of after setPlainText and the
+// paint that follows: setPlainText forgets every line's width, and the paint
+// of the view at the top left lays out the lines from the first down to the
+// bottom of the viewport. These are laid out here, as that paint lays them
+// out.
+qreal WidestLineAtTheTop(QPlainTextEdit& box) {
+  QTextDocument* doc = box.document();
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  const qreal margin = doc->documentMargin();
+  const qreal bottom = box.viewport()->height();
+  qreal widest = 0;
+  qreal top = margin;
+  for (QTextBlock block = doc->firstBlock(); block.isValid() && top <= bottom;
+       block = block.next()) {
+    top += layout->blockBoundingRect(block).height();
+    const QTextLayout* lines = block.layout();
+    for (int i = 0; i < lines->lineCount(); ++i)
+      widest = std::max(widest, lines->lineAt(i).naturalTextWidth() + 2 * margin);
+  }
+  return widest;
+}
+
+// What setPlainText leaves besides the content: the caret at the start with
+// nothing selected, the view at the top left, no undo or redo, unmodified.
+void ResetAsAWholeWrite(QPlainTextEdit& box) {
+  QTextDocument* doc = box.document();
+  doc->setModified(false);
+  box.setTextCursor(QTextCursor(doc));
+  box.horizontalScrollBar()->setValue(0);
+  box.verticalScrollBar()->setValue(0);
+}
+
+// One replacement in document positions.
+struct Edit {
+  int at;
+  int end;
+  QString text;
+};
+
+}  // namespace
+
+QString DocumentForm(TextView text) {
+  QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+  auto* const begin = reinterpret_cast<char16_t*>(out.data());
+  char16_t* w = begin;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p != end) {
+    char16_t c = *p++;
+    if (c == u'\r') {
+      if (p != end && *p == u'\n') ++p;
+      c = kBreak;
+    } else if (c == u'\n' || c == 0xFDD0 || c == 0xFDD1) {
+      c = kBreak;
+    }
+    *w++ = c;
+  }
+  out.truncate(w - begin);
+  return out;
+}
+
+void HandlerForm(const QString& raw, qsizetype blocks, Text& out) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(raw.size() + blocks));
+  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
+  const char16_t* const end = p + raw.size();
+  while (p != end) {
+    const char16_t* const brk = std::find(p, end, kBreak);
+    out.append(p, brk);
+    if (brk == end) break;
+    out.append(u"\r\n", 2);
+    p = brk + 1;
+  }
+}
+
+ui::ReplacementLimits QtReplacementLimits() { return {}; }
+
+PlainTextWriter::PlainTextWriter(QPlainTextEdit& box, ui::ReplacementLimits limits)
+    : box_(box), limits_(limits) {
+  watch_ = QObject::connect(box.document(), &QTextDocument::contentsChange, &box,
+                            [this] { kept_valid_ = false; });
+}
+
+PlainTextWriter::~PlainTextWriter() { QObject::disconnect(watch_); }
+
+PlainTextWrite PlainTextWriter::WriteWhole(TextView text, bool want_changed) {
+  QTextDocument* doc = box_.document();
+  const QString before = want_changed ? doc->toRawText() : QString();
+  box_.setPlainText(ToQString(text));
+  const bool changed = want_changed && doc->toRawText() != before;
+  kept_.assign(text);
+  kept_valid_ = true;
+  return {changed, false};
+}
+
+PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
+  QTextDocument* doc = box_.document();
+  // A change of length alone can exceed the share written in place; then
+  // the box need not even be read.
+  const std::size_t old_length =
+      kept_valid_ ? kept_.size()
+                  : static_cast<std::size_t>(doc->characterCount() - 1 + doc->blockCount() - 1);
+  const std::size_t grown =
+      old_length > text.size() ? old_length - text.size() : text.size() - old_length;
+  if (std::uint64_t{grown} * 256 >
+      std::uint64_t{limits_.max_changed_share} * std::max<std::size_t>(text.size(), 1))
+    return WriteWhole(text, want_changed);
+  if (!kept_valid_) HandlerForm(doc->toRawText(), doc->blockCount(), kept_);
+  const ui::ReplacementPlan plan = ui::PlanReplacements(kept_, text, limits_);
+  if (plan.full_write) return WriteWhole(text, want_changed);
+
+  // The replacements in document positions; no replacement ends inside a
+  // CR LF, so each piece converts on its own.
+  std::vector<Edit> edits;
+  edits.reserve(plan.ranges.size());
+  bool changed = false;
+  std::size_t scanned = 0;
+  std::size_t pairs = 0;
+  for (const ui::Replacement& r : plan.ranges) {
+    pairs += CrLfPairs(kept_.data() + scanned, r.at - scanned);
+    const std::size_t removed_pairs = CrLfPairs(kept_.data() + r.at, r.removed);
+    Edit edit{static_cast<int>(r.at - pairs),
+              static_cast<int>(r.at - pairs + r.removed - removed_pairs),
+              DocumentForm(text.substr(r.from, r.inserted))};
+    // CR LF written for a lone CR, say, leaves the same content.
+    changed = changed || edit.text != DocumentForm(TextView(kept_).substr(r.at, r.removed));
+    edits.push_back(std::move(edit));
+    pairs += removed_pairs;
+    scanned = r.at + r.removed;
+  }
+  if (changed) {
+    // Without undo while the replacements go in: turning it off empties both
+    // stacks, as setPlainText leaves them. Each replacement is a change of
+    // its own: one within a line has that line laid out again, where one
+    // change spanning the first replacement to the last would drop the
+    // layout of every line between them.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+      cursor.setPosition(e->at);
+      cursor.setPosition(e->end, QTextCursor::KeepAnchor);
+      if (e->text.isEmpty())
+        cursor.removeSelectedText();
+      else
+        cursor.insertText(e->text);
+    }
+    doc->setUndoRedoEnabled(undo);
+  } else {
+    doc->clearUndoRedoStacks();
+  }
+  ResetAsAWholeWrite(box_);
+  // The lines laid out before keep their widths, and the horizontal bar's
+  // range follows the widest line known: where one of them is wider than
+  // every line at the top, only a whole write gives the range it gives.
+  const qreal top = WidestLineAtTheTop(box_);
+  const qreal known = doc->documentLayout()->documentSize().width();
+  if (static_cast<int>(known) != static_cast<int>(top)) {
+    box_.setPlainText(ToQString(text));
+    kept_.assign(text);
+    kept_valid_ = true;
+    return {changed, false};
+  }
+  kept_.assign(text);
+  kept_valid_ = true;
+  return {changed, true};
+}
+
+}  // namespace lettrimo::qt

@@ -1,0 +1,65 @@
+// Writing a whole text into a QPlainTextEdit by changing only the parts
+// that differ, leaving the box exactly as setPlainText of the text would:
+// content, caret and selection, both scroll bars, undo, modified flag and
+// what is painted.
+#pragma once
+
+#include <QMetaObject>
+#include <QString>
+
+#include "snippet/snippet.h"
+#include "ui/text_replacement.h"
+
+class QPlainTextEdit;
+
+namespace lettrimo::qt {
+
+// What a document holds once `text` is written into it: each line break
+// (CR LF, a lone CR or LF, U+2029, and the frame marks U+FDD0 and U+FDD1,
+// which QTextCursor::insertText also takes for breaks) as one U+2029.
+QString DocumentForm(TextView text);
+// What the handlers see of a document's raw text (QTextDocument::toRawText,
+// `blocks` its block count): each U+2029 as CR LF, every other code unit
+// unchanged (toPlainText would turn U+2028 into a break and U+00A0 into a
+// space).
+void HandlerForm(const QString& raw, qsizetype blocks, Text& out);
+
+// The limits for a QPlainTextEdit, from the keystroke benchmark
+// (BENCHMARKS.md): the planner's defaults.
+ui::ReplacementLimits QtReplacementLimits();
+
+struct PlainTextWrite {
+  bool changed = false;   // the content differs from what the box held
+  bool in_place = false;  // written by replacements, not setPlainText
+};
+
+// Writes whole texts into one box. It keeps the text it wrote last, so that
+// the next write compares with it instead of reading the box back; any
+// change of the document by another hand (the user, setPlainText) makes it
+// read the box again.
+class PlainTextWriter {
+ public:
+  explicit PlainTextWriter(QPlainTextEdit& box,
+                           ui::ReplacementLimits limits = QtReplacementLimits());
+  ~PlainTextWriter();
+  PlainTextWriter(const PlainTextWriter&) = delete;
+  PlainTextWriter& operator=(const PlainTextWriter&) = delete;
+
+  // Leaves the box as box.setPlainText(text) would. `text` has CR LF line
+  // breaks as the handlers write them (a lone CR or LF breaks a line too).
+  // `changed` is only worked out when asked for. The caller blocks the
+  // box's signals if it wants none.
+  PlainTextWrite Write(TextView text, bool want_changed);
+
+ private:
+  PlainTextWrite WriteWhole(TextView text, bool want_changed);
+
+  QPlainTextEdit& box_;
+  ui::ReplacementLimits limits_;
+  Text kept_;
+  bool kept_valid_ = false;
+  bool writing_ = false;
+  QMetaObject::Connection watch_;
+};
+
+}  // namespace lettrimo::qt
