@@ -127,6 +127,12 @@ PlainTextWrite PlainTextWriter::WriteWhole(TextView text, bool want_changed) {
 
 PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
   QTextDocument* doc = box_.document();
+  // A wrapping box counts the lines of a paragraph only once it has laid it
+  // out, and setPlainText leaves all but the visible ones unlaid: the
+  // vertical bar's range follows from which were laid out, so a wrapping
+  // box is written whole (it holds the message, written only to empty it,
+  // where setPlainText is the cheapest way).
+  if (box_.lineWrapMode() != QPlainTextEdit::NoWrap) return WriteWhole(text, want_changed);
   // A change of length alone can exceed the share written in place; then
   // the box need not even be read.
   const std::size_t old_length =

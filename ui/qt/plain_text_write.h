@@ -45,7 +45,8 @@ class PlainTextWriter {
   PlainTextWriter(const PlainTextWriter&) = delete;
   PlainTextWriter& operator=(const PlainTextWriter&) = delete;
 
-  // Leaves the box as box.setPlainText(text) would. `text` has CR LF line
+  // Leaves the box as box.setPlainText(text) would; in place only in a box
+  // that does not wrap. `text` has CR LF line
   // breaks as the handlers write them (a lone CR or LF breaks a line too).
   // `changed` is only worked out when asked for. The caller blocks the
   // box's signals if it wants none.
