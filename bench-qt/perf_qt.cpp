@@ -73,10 +73,10 @@ QString Message(int n) {
   return text;
 }
 
-// The snippet spelt out here, not with the builder: the count is the caret
-// after the whole message, a break counting two.
-QString Snippet(const QString& message) {
-  const QString count = QString::number(message.size());
+// The snippet spelt out here, not with the builder: the count is the caret,
+// a break counting two; after the whole message unless given.
+QString Snippet(const QString& message, qsizetype caret = -1) {
+  const QString count = QString::number(caret < 0 ? message.size() : caret);
   return QStringLiteral("new string[") + count +
          QStringLiteral("];\r\nformat(string, sizeof(string), \"") + message +
          QStringLiteral("\");");
@@ -208,31 +208,52 @@ class BareWindow final : public Window {
 // --- Update path: a change of the input box until the snippet box holds
 // the new snippet and the window is painted.
 
-void TypeAtEnd(QPlainTextEdit* box, QChar c) {
-  box->moveCursor(QTextCursor::End);
+// A key typed with the caret at a document position.
+void TypeAt(QPlainTextEdit* box, int position, QChar c) {
+  QTextCursor caret = box->textCursor();
+  caret.setPosition(position);
+  box->setTextCursor(caret);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(c));
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(c));
   QCoreApplication::sendEvent(box, &press);
   QCoreApplication::sendEvent(box, &release);
 }
 
+enum class Change { kPaste, kTypedAtEnd, kTypedInTheMiddle };
+
 struct UpdateRow {
   const char* name;
   int size;
-  bool keystroke;  // the last character typed at the end of the rest
+  Change change;
+  int max_rounds = 0;  // 0: as many as asked for
 };
+
+// Where the keystroke of a row goes in its message: the last character, or
+// the one in the middle (never the LF of a CR LF).
+int KeyIndex(const UpdateRow& row, const QString& message) {
+  if (row.change == Change::kTypedAtEnd) return static_cast<int>(message.size()) - 1;
+  int at = static_cast<int>(message.size()) / 2;
+  while (message[at] == u'\r' || message[at] == u'\n') ++at;
+  return at;
+}
 
 double TimeUpdate(Window& w, const UpdateRow& row, const QString& message) {
   w.Reset();
-  const QString expected = Snippet(message);
+  const int key = row.change == Change::kPaste ? 0 : KeyIndex(row, message);
+  const QString expected =
+      row.change == Change::kPaste ? Snippet(message) : Snippet(message, key + 1);
   Clock::time_point start;
-  if (row.keystroke) {
-    w.Expect(Snippet(message.left(message.size() - 1)));
-    w.input()->insertPlainText(message.left(message.size() - 1));
+  if (row.change != Change::kPaste) {
+    QString rest = message;
+    rest.remove(key, 1);
+    w.Expect(Snippet(rest));
+    w.input()->insertPlainText(rest);
     Settle(w.window());
     w.Expect(expected);
+    // A break is one position in the document.
+    const int position = key - static_cast<int>(message.left(key).count(QStringLiteral("\r\n")));
     start = Clock::now();
-    TypeAtEnd(w.input(), message.back());
+    TypeAt(w.input(), position, message[key]);
   } else {
     w.Expect(expected);
     start = Clock::now();
@@ -260,7 +281,8 @@ int Update(int rounds, const std::vector<UpdateRow>& rows) {
   for (const UpdateRow& row : rows) {
     const QString message = Message(row.size);
     std::vector<double> real_ms, bare_ms;
-    for (int i = 0; i < rounds; ++i) {
+    const int n = row.max_rounds > 0 ? std::min(rounds, row.max_rounds) : rounds;
+    for (int i = 0; i < n; ++i) {
       // Taking turns, each the active window while it works.
       Window* order[2] = {&real, &bare};
       if (i % 2) std::swap(order[0], order[1]);
@@ -271,7 +293,7 @@ int Update(int rounds, const std::vector<UpdateRow>& rows) {
       }
     }
     std::printf("update row=\"%s\" size=%d rounds=%d real_ms=%.2f bare_ms=%.2f ratio=%.2f\n",
-                row.name, row.size, rounds, Median(real_ms), Median(bare_ms),
+                row.name, row.size, n, Median(real_ms), Median(bare_ms),
                 Median(real_ms) / Median(bare_ms));
   }
   return failures == 0 ? 0 : 1;
@@ -347,11 +369,13 @@ struct KeysRow {
   int rounds;  // at most
 };
 
-int Keys(int rounds) {
-  const std::vector<KeysRow> rows = {{"1 Ki", 1024, rounds * 3},
-                                     {"100 Ki", 100 * 1024, rounds * 2},
-                                     {"1 Mi", 1024 * 1024, rounds},
-                                     {"10 Mi", 10 * 1024 * 1024, std::max(3, rounds / 3)}};
+int Keys(int rounds, int largest) {
+  std::vector<KeysRow> rows;
+  for (const KeysRow& row :
+       {KeysRow{"1 Ki", 1024, rounds * 3}, KeysRow{"100 Ki", 100 * 1024, rounds * 2},
+        KeysRow{"1 Mi", 1024 * 1024, rounds},
+        KeysRow{"10 Mi", 10 * 1024 * 1024, std::max(3, rounds / 3)}})
+    if (row.size <= largest) rows.push_back(row);
   enum Way { kWhole, kBoxCursor, kRuntime, kWays };
   const char* const names[kWays] = {"whole", "box_cursor", "runtime"};
   SnippetBox boxes[kWays];
@@ -553,17 +577,24 @@ int main(int argc, char** argv) {
   };
   const std::string mode = arg(0, "smoke");
   const std::vector<UpdateRow> rows = {
-      {"100 Ki, a line break every 68", 100 * 1024, false},
-      {"1 Mi, a line break every 68", 1024 * 1024, false},
-      {"last character typed at the end of 1 Mi", 1024 * 1024, true}};
+      {"100 Ki, a line break every 68", 100 * 1024, Change::kPaste},
+      {"1 Mi, a line break every 68", 1024 * 1024, Change::kPaste},
+      {"last character typed at the end of 1 Mi", 1024 * 1024, Change::kTypedAtEnd},
+      {"a character typed in the middle of 1 Ki", 1024, Change::kTypedInTheMiddle},
+      {"a character typed in the middle of 100 Ki", 100 * 1024, Change::kTypedInTheMiddle},
+      {"a character typed in the middle of 1 Mi", 1024 * 1024, Change::kTypedInTheMiddle},
+      {"a character typed in the middle of 10 Mi", 10 * 1024 * 1024, Change::kTypedInTheMiddle, 3}};
   if (mode == "update") return Update(std::atoi(arg(1, "5").c_str()), rows);
-  if (mode == "keys") return Keys(std::atoi(arg(1, "5").c_str()));
+  if (mode == "keys") return Keys(std::atoi(arg(1, "5").c_str()), 10 * 1024 * 1024);
   if (mode == "idle") return Idle(*Make(arg(1, "real")), std::atof(arg(2, "10").c_str()));
   if (mode == "startup") return Startup(*Make(arg(1, "real")));
   if (mode == "memory") return Memory(*Make(arg(1, "real")), 10 * 1024 * 1024);
   if (mode == "smoke") {
     // Each benchmark once, small: it runs and the windows hold the right texts.
-    int rc = Update(1, {{"1 Ki", 1024, false}, {"typed at the end of 1 Ki", 1024, true}});
+    int rc = Update(1, {{"1 Ki", 1024, Change::kPaste},
+                        {"typed at the end of 1 Ki", 1024, Change::kTypedAtEnd},
+                        {"typed in the middle of 1 Ki", 1024, Change::kTypedInTheMiddle}});
+    rc |= Keys(1, 64 * 1024);
     for (const char* which : {"real", "bare"}) {
       rc |= Idle(*Make(which), 0.2);
       rc |= Memory(*Make(which), 64 * 1024);
