@@ -425,6 +425,68 @@ int Keys(int rounds, int largest) {
     std::fflush(stdout);
   }
 
+  // Where the threshold lies: larger changes, written whole or in place
+  // with no limit, in the same box.
+  struct ShareRow {
+    int size;
+    int pasted;   // characters pasted in the middle, or
+    int changes;  // one-character changes spread evenly over the message
+  };
+  const std::vector<ShareRow> shares = {
+      {100 * 1024, 8 * 1024, 0},    {100 * 1024, 32 * 1024, 0},   {100 * 1024, 100 * 1024, 0},
+      {100 * 1024, 0, 16},          {100 * 1024, 0, 64},          {1024 * 1024, 32 * 1024, 0},
+      {1024 * 1024, 128 * 1024, 0}, {1024 * 1024, 512 * 1024, 0}, {1024 * 1024, 1024 * 1024, 0},
+      {1024 * 1024, 0, 16},         {1024 * 1024, 0, 64}};
+  ui::ReplacementLimits unlimited;
+  unlimited.max_changed_share = 1 << 20;
+  unlimited.max_ranges = 1 << 20;
+  for (const ShareRow& row : shares) {
+    if (row.size > largest) continue;
+    const QString message = Message(row.size);
+    QString changed = message;
+    if (row.pasted > 0) {
+      int at = row.size / 2;
+      if (changed[at - 1] == u'\r') ++at;
+      changed.insert(at, Message(row.pasted));
+    }
+    for (int i = 0; i < row.changes; ++i) {
+      int at = static_cast<int>((static_cast<qint64>(row.size) * (2 * i + 1)) / (2 * row.changes));
+      while (changed[at] == u'\r' || changed[at] == u'\n') ++at;
+      changed[at] = u'#';
+    }
+    const QString before = Snippet(message);
+    const QString after = Snippet(changed, message.size());
+    std::vector<double> ms[2];
+    int in_place_rounds = 0;
+    for (int i = 0; i < std::max(3, rounds / 2); ++i) {
+      for (int k = 0; k < 2; ++k) {
+        const int way = (i + k) % 2;  // 0 whole, 1 in place
+        QPlainTextEdit& box = boxes[way].box();
+        lettrimo::qt::PlainTextWriter any(box, unlimited);
+        if (way == 1)
+          any.Write(View(before), false);
+        else
+          box.setPlainText(before);
+        Settle(&boxes[way].window());
+        const Clock::time_point start = Clock::now();
+        if (way == 0)
+          box.setPlainText(after);
+        else
+          in_place_rounds += any.Write(View(after), false).in_place ? 1 : 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ms[way].push_back(MsSince(start));
+      }
+    }
+    std::printf(
+        "share size=%d pasted=%d changes=%d share=%.4f whole_ms=%.3f in_place_ms=%.3f "
+        "in_place=%d rounds=%zu\n",
+        row.size, row.pasted, row.changes,
+        static_cast<double>(row.pasted + 2 * row.changes) / static_cast<double>(after.size()),
+        Median(ms[0]), Median(ms[1]), in_place_rounds, ms[1].size());
+    std::fflush(stdout);
+  }
+
   // Clear of the input box: a box made as the input box holding the message,
   // emptied by setPlainText or by removing all of it in place.
   enum ClearWay { kSetPlainText, kRemoveAll, kClearWays };
