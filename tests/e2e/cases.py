@@ -1185,9 +1185,7 @@ CASES = [
     Case("quick second click is a click", quick_second_click_is_a_click),
     # long run
     Case("soak: flat under random use", soak_flat, start=False),
-    Case("memory flat over Edit toggles", lambda r: flat_over_repeats(r, "Command2"),
-         xfail={"qt": "the Qt build keeps about 6 KB of private memory per Edit toggle "
-                      "(measured with and without the accessibility bridge); where is not found"}),
+    Case("memory flat over Edit toggles", lambda r: flat_over_repeats(r, "Command2")),
     Case("memory flat over copies", lambda r: flat_over_repeats(r, "Command4")),
     Case("soak: catches a leaking build", soak_catches_a_leak, start=False, variant="leaky"),
     # nothing written

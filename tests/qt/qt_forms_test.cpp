@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -434,6 +435,21 @@ TEST_F(QtFormsTest, SnippetBoxBackground) {
   EXPECT_EQ(PixelOf(viewport, QPoint(200, 20)), QColor(255, 255, 0));
   ASSERT_TRUE(forms.WriteBackColor(ControlId::Text2, 0x00FFFFFF).ok);
   EXPECT_EQ(PixelOf(viewport, QPoint(200, 20)), QColor(255, 255, 255));
+}
+
+// The style caches the scroll bars' pixmaps under their palette's key: a
+// palette change on the bars at every Edit click would fill that cache
+// anew each time (memory grew by about 6 KB a click).
+TEST_F(QtFormsTest, SnippetBoxColourLeavesItsScrollBarsPalette) {
+  QPlainTextEdit* box = Box(ControlId::Text2);
+  const qint64 horizontal = box->horizontalScrollBar()->palette().cacheKey();
+  const qint64 vertical = box->verticalScrollBar()->palette().cacheKey();
+  for (const ui::Colour colour : {0x0000FFFFu, 0x00FFFFFFu, 0x0000FFFFu}) {
+    ASSERT_TRUE(forms.WriteBackColor(ControlId::Text2, colour).ok);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(box->horizontalScrollBar()->palette().cacheKey(), horizontal);
+  EXPECT_EQ(box->verticalScrollBar()->palette().cacheKey(), vertical);
 }
 
 TEST_F(QtFormsTest, AnUnknownSystemColourFailsAndChangesNothing) {

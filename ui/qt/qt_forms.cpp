@@ -472,7 +472,15 @@ Status QtForms::WriteBackColor(ControlId id, ui::Colour colour) {
   if (w == nullptr || !ToQColor(colour, qcolour))
     return Status::Fail(kInvalidArg, "invalid colour");
   switch (ui::DescriptionOf(id).kind) {
-    case ControlKind::TextBox: SetRole(w, QPalette::Base, qcolour); break;
+    case ControlKind::TextBox:
+      // A multi-line box's colour is its text area's: the scroll bars keep
+      // their palette, whose every change would cache a new set of their
+      // pixmaps in the style's pixmap cache.
+      if (QPlainTextEdit* edit = MultiLineBox(id))
+        SetRole(edit->viewport(), QPalette::Base, qcolour);
+      else
+        SetRole(w, QPalette::Base, qcolour);
+      break;
     case ControlKind::CommandButton: SetRole(w, QPalette::Button, qcolour); break;
     case ControlKind::Label:
       w->setAutoFillBackground(true);
