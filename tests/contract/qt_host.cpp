@@ -101,10 +101,3 @@ class QtHost final : public Host {
 std::unique_ptr<Host> MakeHost() { return std::make_unique<QtHost>(); }
 
 }  // namespace lettrimo::contract
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

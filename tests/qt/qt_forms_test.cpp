@@ -560,17 +560,10 @@ TEST_F(QtFormsTest, PressThroughTheAccessibleButtonIsAClickWithoutMouseEvents) {
   ASSERT_NE(acc->actionInterface(), nullptr);
   acc->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   // The press is animated: the click comes a moment later.
-  QTest::qWaitFor([&] { return sink.Count(ControlId::Command1, Event::Click) > 0; }, 2000);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return sink.Count(ControlId::Command1, Event::Click) > 0; }, 2000));
   EXPECT_EQ(sink.EventsOf(ControlId::Command1), (std::vector<Event>{Event::Click}));
 }
 
 }  // namespace
 }  // namespace lettrimo::qt
-
-int main(int argc, char** argv) {
-  // No display needed; a scale factor set by the caller stays in force.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

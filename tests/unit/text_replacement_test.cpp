@@ -6,9 +6,12 @@
 #include <string>
 
 #include "snippet/snippet.h"
+#include "tests/support/sample_text.h"
 
 namespace lettrimo::ui {
 namespace {
+
+using testing::Lines;
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -62,14 +65,6 @@ void ExpectSound(TextView old_text, TextView new_text, const ReplacementPlan& pl
   if (!plan.ranges.empty()) {
     EXPECT_EQ(old_text.size() - old_end, new_text.size() - new_end);
   }
-}
-
-Text Lines(std::size_t n) {
-  const Text line = u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789.\r\n";
-  Text text;
-  while (text.size() < n) text += line;
-  text.resize(n);
-  return text;
 }
 
 TEST(PlanReplacements, AKeystrokeChangesTheCountAndOneCharacter) {

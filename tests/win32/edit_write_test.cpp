@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "snippet/snippet.h"
+#include "tests/support/sample_text.h"
 #include "ui/win32/edit_replace.h"
 #include "ui/win32/handles.h"
 #include "ui/window_description.h"
@@ -23,28 +24,15 @@
 namespace lettrimo::win32 {
 namespace {
 
+using testing::Lines;
+using testing::OneLine;
+
 constexpr DWORD kSnippetStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN |
                                 ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL |
                                 ES_READONLY;
 constexpr wchar_t kClass[] = L"LettrimoEditWriteTest";
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
-
-Text Lines(std::size_t n) {
-  const Text line = u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789.\r\n";
-  Text text;
-  while (text.size() < n) text += line;
-  text.resize(n);
-  return text;
-}
-
-Text OneLine(std::size_t n) {
-  const Text words = u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789. ";
-  Text text;
-  while (text.size() < n) text += words;
-  text.resize(n);
-  return text;
-}
 
 Text TextOf(HWND box) {
   const int length = ::GetWindowTextLengthW(box);
@@ -209,7 +197,7 @@ void SaveBitmap(const std::string& path, const BoxState& s) {
 
 // --- The session.
 
-class EditWriteTest : public testing::Test {
+class EditWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
