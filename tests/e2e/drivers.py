@@ -352,7 +352,13 @@ class Driver:
         d = self.xlib()
         pid = pid or self.pid
         ids = d.res_query_client_ids([{"client": 0, "mask": res.LocalClientPIDMask}])
-        bases = {i.spec.client for i in ids.ids if i.value and i.value[0] == pid}
+        # Each answer is (the client and the mask asked, the values): here
+        # the client's process id.
+        bases = set()
+        for answer in ids.ids:
+            client, values = answer._data.values()
+            if values and values[0] == pid:
+                bases.add(client.client)
         if not bases:
             raise HarnessError(f"no X client of process {pid}")
         out = {"clients": len(bases)}

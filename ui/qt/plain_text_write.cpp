@@ -17,10 +17,6 @@ namespace {
 
 constexpr char16_t kBreak = 0x2029;  // QChar::ParagraphSeparator
 
-QString ToQString(TextView text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // How many CR LF pairs lie wholly inside text[0, n): each is two characters
 // to the handlers and one position in the document.
 std::size_t CrLfPairs(const char16_t* text, std::size_t n) {

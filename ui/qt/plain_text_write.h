@@ -14,6 +14,10 @@ class QPlainTextEdit;
 
 namespace lettrimo::qt {
 
+inline QString ToQString(TextView text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // What a document holds once `text` is written into it: each line break
 // (CR LF, a lone CR or LF, U+2029, and the frame marks U+FDD0 and U+FDD1,
 // which QTextCursor::insertText also takes for breaks) as one U+2029.

@@ -584,15 +584,16 @@ Status Win32Forms::ReadText(ControlId box, Text& out) {
 Status Win32Forms::WriteText(ControlId box, const Text& text) {
   Control& c = control(box);
   bool changed = false;
-  ++writing_;
   bool ok;
-  try {
+  {
+    // What the box tells its parent during the write is not the user's.
+    struct Writing {
+      int& depth;
+      explicit Writing(int& d) : depth(++d) {}
+      ~Writing() { --depth; }
+    } writing(writing_);
     ok = c.writer.Write(c.hwnd, text, &changed);
-  } catch (...) {
-    --writing_;
-    throw;
   }
-  --writing_;
   if (!ok) return LastError();
   if (changed && events_ != nullptr && events_->HasHandler(box, ui::Event::Change))
     Raise(box, ui::Event::Change);
