@@ -955,7 +955,14 @@ def creation_failure(kind, what):
                        texts[0])
         r.t.assertFalse(r.d.main_window_shown(), "the half-built window is shown")
         r.t.assertTrue(r.d.running, "the report waits for the user")
-        r.d.xdotool("mousemove", *reports[0]["ok"], "click", 1)
+        # A click that comes while the box is still being shown can be lost
+        # on a loaded machine: click OK again while the program still runs.
+        deadline = time.monotonic() + 10
+        while r.d.running and time.monotonic() < deadline:
+            r.d.xdotool("mousemove", *reports[0]["ok"], "click", 1)
+            end = time.monotonic() + 2
+            while r.d.running and time.monotonic() < end:
+                time.sleep(0.05)
         r.t.assertEqual(r.d.wait_exit(10), 1)
     return run
 
