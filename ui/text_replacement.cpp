@@ -10,10 +10,17 @@ namespace {
 constexpr bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// A code unit of either form of a text: a byte stands for the unit of its
+// value.
+constexpr char16_t Unit(char16_t c) { return c; }
+constexpr char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+
 // Whether a cut before text[p] separates two code units that belong together.
-bool Splits(TextView text, std::size_t p) {
+template <class C>
+bool Splits(std::basic_string_view<C> text, std::size_t p) {
   if (p == 0 || p >= text.size()) return false;
-  return (IsHigh(text[p - 1]) && IsLow(text[p])) || (text[p - 1] == u'\r' && text[p] == u'\n');
+  const char16_t before = Unit(text[p - 1]), at = Unit(text[p]);
+  return (IsHigh(before) && IsLow(at)) || (before == u'\r' && at == u'\n');
 }
 
 // Length of the common run of a and b from the front, four code units at a
@@ -27,6 +34,23 @@ std::size_t CommonPrefix(const char16_t* a, const char16_t* b, std::size_t n) {
     if (x != y) break;
   }
   while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The same with a held one byte a unit: sixteen units widened at a time,
+// which the compiler turns into a few vector instructions.
+constexpr std::size_t kWidened = 16;
+
+bool SameWidened(const char* a, const char16_t* b) {
+  char16_t wide[kWidened];
+  for (std::size_t k = 0; k < kWidened; ++k) wide[k] = Unit(a[k]);
+  return std::memcmp(wide, b, sizeof wide) == 0;
+}
+
+std::size_t CommonPrefix(const char* a, const char16_t* b, std::size_t n) {
+  std::size_t i = 0;
+  while (i + kWidened <= n && SameWidened(a + i, b + i)) i += kWidened;
+  while (i < n && Unit(a[i]) == b[i]) ++i;
   return i;
 }
 
@@ -44,10 +68,19 @@ std::size_t CommonSuffix(const char16_t* a_end, const char16_t* b_end, std::size
   return i;
 }
 
-}  // namespace
+std::size_t CommonSuffix(const char* a_end, const char16_t* b_end, std::size_t n) {
+  std::size_t i = 0;
+  while (i + kWidened <= n && SameWidened(a_end - i - kWidened, b_end - i - kWidened))
+    i += kWidened;
+  while (i < n && Unit(a_end[-1 - static_cast<std::ptrdiff_t>(i)]) ==
+                      b_end[-1 - static_cast<std::ptrdiff_t>(i)])
+    ++i;
+  return i;
+}
 
-ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
-                                 const ReplacementLimits& limits) {
+template <class C>
+ReplacementPlan Plan(std::basic_string_view<C> old_text, TextView new_text,
+                     const ReplacementLimits& limits) {
   ReplacementPlan plan;
   const std::size_t shorter = std::min(old_text.size(), new_text.size());
   const std::size_t prefix = CommonPrefix(old_text.data(), new_text.data(), shorter);
@@ -130,6 +163,18 @@ ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
       std::uint64_t{limits.max_changed_share} * std::max<std::size_t>(new_text.size(), 1))
     return {true, {}};
   return plan;
+}
+
+}  // namespace
+
+ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
+                                 const ReplacementLimits& limits) {
+  return Plan(old_text, new_text, limits);
+}
+
+ReplacementPlan PlanReplacements(std::string_view old_text, TextView new_text,
+                                 const ReplacementLimits& limits) {
+  return Plan(old_text, new_text, limits);
 }
 
 Text ApplyReplacements(TextView old_text, TextView new_text, const ReplacementPlan& plan) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "snippet/snippet.h"
@@ -46,6 +47,11 @@ struct ReplacementPlan {
 // No boundary of a replacement falls inside a surrogate pair or a CR LF, in
 // either text.
 ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
+                                 const ReplacementLimits& limits = {});
+// The same plan for an old text held one byte a code unit (each byte the
+// code unit of that value, so every unit below 0x100): a runtime keeps its
+// last write at half the size where the text allows.
+ReplacementPlan PlanReplacements(std::string_view old_text, TextView new_text,
                                  const ReplacementLimits& limits = {});
 
 // old_text with the plan's replacements applied (a full-write plan gives

@@ -253,6 +253,10 @@ TEST_P(Session, EveryStepEndsAsAWholeWrite) {
   Both([](QPlainTextEdit& e) { e.setReadOnly(true); });
   write("the same text again");
 
+  message.insert(middle, u"\u00e9\u00ff\u0080");
+  write("letters of Latin-1");
+  message.erase(middle + 1, 1);
+  write("one of them deleted");
   message.insert(middle, u"\U0001F600\U0001F601");
   write("surrogate pairs");
   message.insert(middle + 2, 1, u'p');
@@ -287,6 +291,104 @@ INSTANTIATE_TEST_SUITE_P(Boxes, Session, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "SnippetBox" : "InputBox");
                          });
+
+// The kept text holds what it was given, one byte a unit while it can, and
+// its plan's replacements leave it as the text they were made for.
+TEST(KeptText, HoldsTheTextInTheFormItAllows) {
+  struct Case {
+    const char* name;
+    Text text;
+    bool narrow;
+  };
+  const Text long_text = Message(5000);
+  const Case cases[] = {
+      {"empty", u"", true},
+      {"ASCII", long_text, true},
+      {"Latin-1, bytes of 0x80 and more", u"\u0080caf\u00e9 \u00ff", true},
+      {"a unit of 0x100 at the very end", long_text + u"\u0100", false},
+      {"a surrogate pair in the first sixteen", u"ab\U0001F600" + long_text, false},
+      {"ASCII again after a wide text", long_text, true},
+      {"0xFF00: its low byte alone would pass", u"x\uFF00", false},
+  };
+  KeptText kept;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kept.Assign(c.text);
+    EXPECT_EQ(kept.narrow(), c.narrow);
+    ASSERT_EQ(kept.size(), c.text.size());
+    EXPECT_EQ(kept.Piece(0, kept.size()), c.text);
+  }
+}
+
+TEST(KeptText, ApplyingAPlanGivesItsText) {
+  struct Case {
+    const char* name;
+    Text old_text, new_text;
+    bool narrow;  // the form it ends in
+  };
+  const Text text = Snippet(u"string", Message(20000));
+  const std::size_t middle = text.size() / 2;
+  const auto edit = [&](std::size_t at, std::size_t removed, TextView inserted) {
+    return Text(text).replace(at, removed, inserted);
+  };
+  const Text wide = u"\U0001F600" + text;
+  const Case cases[] = {
+      {"a character typed in the middle", text, edit(middle, 0, u"x"), true},
+      {"one deleted", text, edit(middle, 1, u""), true},
+      {"one replaced at the start and one at the end", text,
+       edit(0, 1, u"N").replace(text.size() - 1, 1, u"!"), true},
+      {"a Latin-1 letter", text, edit(middle, 0, u"\u00e9"), true},
+      {"lines pasted in the middle", text, edit(middle, 0, Message(3000)), true},
+      {"a wide unit typed: held as UTF-16 from then on", text, edit(middle, 0, u"\u0100"), false},
+      {"a UTF-16 text edited", wide, Text(wide).replace(middle, 2, u"\u00e9\u0100"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptText kept;
+    kept.Assign(c.old_text);
+    const ui::ReplacementPlan plan = kept.narrow() ? ui::PlanReplacements(kept.bytes(), c.new_text)
+                                                   : ui::PlanReplacements(kept.wide(), c.new_text);
+    ASSERT_FALSE(plan.full_write);
+    kept.Apply(plan, c.new_text);
+    EXPECT_EQ(kept.narrow(), c.narrow);
+    ASSERT_EQ(kept.size(), c.new_text.size());
+    EXPECT_EQ(kept.Piece(0, kept.size()), c.new_text);
+  }
+}
+
+// After a long text, a short one gives the long one's memory back, in either
+// form; a text that grows a little at a time keeps its room.
+TEST(KeptText, ItsMemoryFollowsTheText) {
+  const Text long_text = Message(1 << 20);
+  for (const Text& tail : {Text(), Text(u"\u0100")}) {
+    SCOPED_TRACE(tail.empty() ? "one byte a unit" : "UTF-16");
+    KeptText kept;
+    kept.Assign(long_text + tail);
+    const std::size_t unit = tail.empty() ? 1 : 2;
+    EXPECT_GE(kept.held(), long_text.size() * unit);
+    EXPECT_LE(kept.held(), long_text.size() * unit * 5 / 4);
+    kept.Assign(u"short" + tail);
+    EXPECT_LE(kept.held(), 16u * 1024);
+  }
+  KeptText kept;
+  kept.Assign(long_text);
+  const std::size_t held = kept.held();
+  Text grown = long_text;
+  for (int i = 0; i < 100; ++i) {
+    grown.insert(grown.size() / 2, 1, u'x');
+    kept.Apply(ui::PlanReplacements(kept.bytes(), grown), grown);
+    EXPECT_EQ(kept.held(), held) << "typed key " << i;
+  }
+  EXPECT_EQ(kept.Piece(0, kept.size()), grown);
+  // Deleting in place down to a small part of it gives the room back too.
+  Text shrunk = grown;
+  while (shrunk.size() > 10000) {
+    shrunk.resize(shrunk.size() * 3 / 4);
+    kept.Apply(ui::PlanReplacements(kept.bytes(), shrunk), shrunk);
+  }
+  EXPECT_EQ(kept.Piece(0, kept.size()), shrunk);
+  EXPECT_LE(kept.held(), 3 * shrunk.size());
+}
 
 // The document form is what setPlainText stores, and the handler form what
 // the handlers read back.

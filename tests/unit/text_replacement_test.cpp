@@ -193,6 +193,51 @@ TEST(PlanReplacements, RandomTextsAndEdits) {
   }
 }
 
+// An old text held one byte a unit gives the plan of the same text held as
+// UTF-16: bytes of 0x80 and more stand for the units of their value, and
+// the new text may hold any unit. Sizes around the sixteen units compared
+// at a time.
+TEST(PlanReplacements, AnOldTextHeldOneByteAUnitGivesTheSamePlan) {
+  std::mt19937 random(1219);
+  const char16_t narrow[] = {u'a', u'b', u'\r', u'\n', u'"', 0x80, 0xE9, 0xFF};
+  const char16_t wide[] = {0x100, 0xFF00, 0xD83D, 0xDE00, 0xE9FF};
+  const auto pick = [&](std::size_t bound) {
+    return std::uniform_int_distribution<std::size_t>(0, bound)(random);
+  };
+  const auto piece = [&](std::size_t length, bool any_unit) {
+    Text text;
+    for (std::size_t i = 0; i < length; ++i)
+      text += any_unit && pick(3) == 0 ? wide[pick(std::size(wide) - 1)]
+                                       : narrow[pick(std::size(narrow) - 1)];
+    return text;
+  };
+  const auto as_bytes = [](const Text& text) {
+    std::string bytes;
+    for (const char16_t c : text) bytes += static_cast<char>(c);
+    return bytes;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t sizes[] = {0, 1, 15, 16, 17, 33, 64, 300};
+    const Text old_text = piece(sizes[pick(std::size(sizes) - 1)], false);
+    Text new_text = old_text;
+    for (std::size_t e = pick(3); e-- > 0;) {
+      const std::size_t at = pick(new_text.size());
+      new_text.replace(at, std::min(pick(4), new_text.size() - at), piece(pick(4), round % 2));
+    }
+    const ReplacementLimits limits{256, 1000, 8, 4};
+    const ReplacementPlan from_bytes = PlanReplacements(as_bytes(old_text), new_text, limits);
+    EXPECT_EQ(Describe(from_bytes), Describe(PlanReplacements(old_text, new_text, limits)));
+    ExpectSound(old_text, new_text, from_bytes);
+  }
+  const Text message = Lines(100000);
+  const Text old_text = BuildSnippet(u"string", 50000, message);
+  const Text new_text =
+      BuildSnippet(u"string", 50001, message.substr(0, 50000) + u"\u00e9" + message.substr(50000));
+  EXPECT_EQ(Describe(PlanReplacements(as_bytes(old_text), new_text)),
+            Describe(PlanReplacements(old_text, new_text)));
+}
+
 // Small edits far apart in a long text are found one by one, not written whole.
 TEST(PlanReplacements, SmallEditsFarApartStaySmall) {
   std::mt19937 random(7);

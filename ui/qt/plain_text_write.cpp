@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lettrimo::qt {
@@ -19,12 +20,70 @@ constexpr char16_t kBreak = 0x2029;  // QChar::ParagraphSeparator
 
 // How many CR LF pairs lie wholly inside text[0, n): each is two characters
 // to the handlers and one position in the document.
-std::size_t CrLfPairs(const char16_t* text, std::size_t n) {
+template <class C>
+std::size_t CrLfPairs(const C* text, std::size_t n) {
   std::size_t pairs = 0;
   for (std::size_t i = 0; i + 1 < n; ++i)
     pairs += static_cast<std::size_t>((text[i] == u'\r') & (text[i + 1] == u'\n'));
   return pairs;
 }
+
+std::size_t CrLfPairs(const KeptText& text, std::size_t at, std::size_t n) {
+  return text.narrow() ? CrLfPairs(text.bytes().data() + at, n)
+                       : CrLfPairs(text.wide().data() + at, n);
+}
+
+// Sixteen units at a time in the compiler's vector types, which make the
+// test for a unit of 0x100 or more and the narrowing a few instructions
+// each: twice as fast as a plain loop, faster than copying the text.
+constexpr std::size_t kVector = 16;
+using Units = std::uint16_t __attribute__((vector_size(kVector * 2)));
+using Bytes = std::uint8_t __attribute__((vector_size(kVector)));
+
+bool AllNarrow(const Units& units) {
+  const Units high = units >> 8;
+  std::uint64_t words[kVector / 4];
+  std::memcpy(words, &high, sizeof words);
+  return (words[0] | words[1] | words[2] | words[3]) == 0;
+}
+
+// Whether every unit of text is below 0x100.
+bool IsNarrow(TextView text) {
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + kVector <= n; i += kVector) {
+    Units units;
+    std::memcpy(&units, p + i, sizeof units);
+    if (!AllNarrow(units)) return false;
+  }
+  for (; i < n; ++i)
+    if (p[i] > 0xFF) return false;
+  return true;
+}
+
+// text's units as bytes into out, while each is below 0x100.
+bool Narrow(TextView text, char* out) {
+  const char16_t* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + kVector <= n; i += kVector) {
+    Units units;
+    std::memcpy(&units, p + i, sizeof units);
+    if (!AllNarrow(units)) return false;
+    const Bytes bytes = __builtin_convertvector(units, Bytes);
+    std::memcpy(out + i, &bytes, sizeof bytes);
+  }
+  for (; i < n; ++i) {
+    if (p[i] > 0xFF) return false;
+    out[i] = static_cast<char>(p[i]);
+  }
+  return true;
+}
+
+// How much more room than a text needs its copy may keep, so that a text
+// that grows by a little at a time is not copied anew each time.
+constexpr std::size_t kSpareRoom = 4096;
 
 // The widest line that QPlainTextEdit knows of after setPlainText and the
 // paint that follows: setPlainText forgets every line's width, and the paint
@@ -66,6 +125,59 @@ struct Edit {
 };
 
 }  // namespace
+
+void KeptText::Assign(TextView text) {
+  const std::size_t n = text.size();
+  // After a text that was not narrow, the next one is looked at before any
+  // room is made for it.
+  if (narrow_ || IsNarrow(text)) {
+    if (n > capacity_ || capacity_ / 2 > n + kSpareRoom) {
+      bytes_.reset();
+      bytes_ = std::make_unique_for_overwrite<char[]>(n + kSpareRoom);
+      capacity_ = n + kSpareRoom;
+    }
+    if (Narrow(text, bytes_.get())) {
+      size_ = n;
+      narrow_ = true;
+      Text().swap(wide_);
+      return;
+    }
+  }
+  bytes_.reset();
+  size_ = capacity_ = 0;
+  narrow_ = false;
+  if (wide_.capacity() / 2 > n + kSpareRoom) Text().swap(wide_);
+  wide_.assign(text);
+}
+
+void KeptText::Apply(const ui::ReplacementPlan& plan, TextView new_text) {
+  if (plan.full_write) return Assign(new_text);
+  if (!narrow_) {
+    for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r)
+      wide_.replace(r->at, r->removed, new_text.substr(r->from, r->inserted));
+    return;
+  }
+  for (const ui::Replacement& r : plan.ranges)
+    if (!IsNarrow(new_text.substr(r.from, r.inserted))) return Assign(new_text);
+  if (new_text.size() > capacity_) return Assign(new_text);
+  // Last one first: the text after each moves to its new place once.
+  char* const bytes = bytes_.get();
+  for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r) {
+    if (r->inserted != r->removed)
+      std::memmove(bytes + r->at + r->inserted, bytes + r->at + r->removed,
+                   size_ - r->at - r->removed);
+    Narrow(new_text.substr(r->from, r->inserted), bytes + r->at);
+    size_ = size_ + r->inserted - r->removed;
+  }
+  if (capacity_ / 2 > size_ + kSpareRoom) Assign(new_text);
+}
+
+Text KeptText::Piece(std::size_t at, std::size_t n) const {
+  if (!narrow_) return Text(wide_.substr(at, n));
+  Text out(n, u'\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(bytes_[at + i]);
+  return out;
+}
 
 QString DocumentForm(TextView text) {
   QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
@@ -116,7 +228,7 @@ PlainTextWrite PlainTextWriter::WriteWhole(TextView text, bool want_changed) {
   const QString before = want_changed ? doc->toRawText() : QString();
   box_.setPlainText(ToQString(text));
   const bool changed = want_changed && doc->toRawText() != before;
-  kept_.assign(text);
+  kept_.Assign(text);
   kept_valid_ = true;
   return {changed, false};
 }
@@ -139,8 +251,14 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
   if (std::uint64_t{grown} * 256 >
       std::uint64_t{limits_.max_changed_share} * std::max<std::size_t>(text.size(), 1))
     return WriteWhole(text, want_changed);
-  if (!kept_valid_) HandlerForm(doc->toRawText(), doc->blockCount(), kept_);
-  const ui::ReplacementPlan plan = ui::PlanReplacements(kept_, text, limits_);
+  if (!kept_valid_) {
+    Text read;
+    HandlerForm(doc->toRawText(), doc->blockCount(), read);
+    kept_.Assign(read);
+  }
+  const ui::ReplacementPlan plan = kept_.narrow()
+                                       ? ui::PlanReplacements(kept_.bytes(), text, limits_)
+                                       : ui::PlanReplacements(kept_.wide(), text, limits_);
   if (plan.full_write) return WriteWhole(text, want_changed);
 
   // The replacements in document positions; no replacement ends inside a
@@ -151,13 +269,13 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
   std::size_t scanned = 0;
   std::size_t pairs = 0;
   for (const ui::Replacement& r : plan.ranges) {
-    pairs += CrLfPairs(kept_.data() + scanned, r.at - scanned);
-    const std::size_t removed_pairs = CrLfPairs(kept_.data() + r.at, r.removed);
+    pairs += CrLfPairs(kept_, scanned, r.at - scanned);
+    const std::size_t removed_pairs = CrLfPairs(kept_, r.at, r.removed);
     Edit edit{static_cast<int>(r.at - pairs),
               static_cast<int>(r.at - pairs + r.removed - removed_pairs),
               DocumentForm(text.substr(r.from, r.inserted))};
     // CR LF written for a lone CR, say, leaves the same content.
-    changed = changed || edit.text != DocumentForm(TextView(kept_).substr(r.at, r.removed));
+    changed = changed || edit.text != DocumentForm(kept_.Piece(r.at, r.removed));
     edits.push_back(std::move(edit));
     pairs += removed_pairs;
     scanned = r.at + r.removed;
@@ -191,11 +309,11 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
   const qreal known = doc->documentLayout()->documentSize().width();
   if (static_cast<int>(known) != static_cast<int>(top)) {
     box_.setPlainText(ToQString(text));
-    kept_.assign(text);
+    kept_.Assign(text);
     kept_valid_ = true;
     return {changed, false};
   }
-  kept_.assign(text);
+  kept_.Apply(plan, text);
   kept_valid_ = true;
   return {changed, true};
 }

@@ -7,6 +7,10 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
 #include "snippet/snippet.h"
 #include "ui/text_replacement.h"
 
@@ -37,6 +41,34 @@ struct PlainTextWrite {
   bool in_place = false;  // written by replacements, not setPlainText
 };
 
+// A copy of a text held one byte a code unit while every unit is below
+// 0x100 (half the memory of the text, for the mostly ASCII texts that the
+// boxes hold), else as it is. Its memory follows the text's size: a short
+// text after a long one gives the long one's back.
+class KeptText {
+ public:
+  void Assign(TextView text);
+  // The plan's replacements made, new_text the text it was made for: the
+  // same as Assign(new_text), in the time of what changed.
+  void Apply(const ui::ReplacementPlan& plan, TextView new_text);
+  std::size_t size() const { return narrow_ ? size_ : wide_.size(); }
+  bool narrow() const { return narrow_; }
+  // The one that holds the text, by narrow().
+  std::string_view bytes() const { return {bytes_.get(), size_}; }
+  TextView wide() const { return wide_; }
+  // text[at, at + n) as code units.
+  Text Piece(std::size_t at, std::size_t n) const;
+  // The bytes of memory it holds.
+  std::size_t held() const { return narrow_ ? capacity_ : wide_.capacity() * sizeof(char16_t); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  Text wide_;
+  bool narrow_ = true;
+};
+
 // Writes whole texts into one box. It keeps the text it wrote last, so that
 // the next write compares with it instead of reading the box back; any
 // change of the document by another hand (the user, setPlainText) makes it
@@ -61,7 +93,7 @@ class PlainTextWriter {
 
   QPlainTextEdit& box_;
   ui::ReplacementLimits limits_;
-  Text kept_;
+  KeptText kept_;
   bool kept_valid_ = false;
   bool writing_ = false;
   QMetaObject::Connection watch_;
