@@ -341,6 +341,7 @@ TEST(KeptText, ApplyingAPlanGivesItsText) {
       {"lines pasted in the middle", text, edit(middle, 0, Message(3000)), true},
       {"a wide unit typed: held as UTF-16 from then on", text, edit(middle, 0, u"\u0100"), false},
       {"a UTF-16 text edited", wide, Text(wide).replace(middle, 2, u"\u00e9\u0100"), false},
+      {"its one wide character deleted: one byte a unit again", wide, Text(wide).erase(0, 2), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -153,8 +153,13 @@ void KeptText::Assign(TextView text) {
 void KeptText::Apply(const ui::ReplacementPlan& plan, TextView new_text) {
   if (plan.full_write) return Assign(new_text);
   if (!narrow_) {
-    for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r)
+    bool wide_removed = false;
+    for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r) {
+      wide_removed = wide_removed || !IsNarrow(TextView(wide_).substr(r->at, r->removed));
       wide_.replace(r->at, r->removed, new_text.substr(r->from, r->inserted));
+    }
+    // Only where a unit of 0x100 or more went can the text have become narrow.
+    if (wide_removed && IsNarrow(wide_)) Assign(new_text);
     return;
   }
   for (const ui::Replacement& r : plan.ranges)
