@@ -8,6 +8,8 @@
 //   perf_qt memory real|bare     anonymous resident memory around a 10 Mi paste
 //   perf_qt keys ROUNDS          a keystroke's change written into a snippet
 //                                box: whole, or only what changed, two ways
+//   perf_qt type SIZE COUNT      keystrokes in the middle of SIZE characters in
+//                                the real window, for a profiler
 //   perf_qt smoke                each once, briefly, checking the results
 // The real window is the product's own: QtForms, Form1 and the Dispatcher,
 // wired as the program's main does.
@@ -36,6 +38,7 @@
 
 #include "ui/dispatch.h"
 #include "ui/form1.h"
+#include "ui/forwarding_runtime.h"
 #include "ui/qt/plain_text_write.h"
 #include "ui/qt/qt_forms.h"
 #include "ui/window_description.h"
@@ -94,14 +97,38 @@ void Settle(QWidget* window) {
   window->repaint();
 }
 
-// Until the event queue is drained and the two boxes painted: the real
-// window's nine other controls are not the update's to paint.
-void SettleBoxes(QPlainTextEdit* input, QPlainTextEdit* snippet) {
+// Counts the paints of the widgets it watches.
+class PaintCounter final : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Until the event queue is drained: what the change left to paint in the
+// two boxes is painted, as the event loop paints it after the change, and
+// nothing more (the real window's nine other controls are not the update's
+// to paint, and a box's unchanged lines are not painted again).
+void SettleBoxes() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  input->repaint();
-  snippet->repaint();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
+
+// Where one update's time goes, step by step (ms); the caller resets it.
+struct Steps {
+  double handler = 0;  // Text1_Change, from its start to its return
+  double read = 0;     // the handler's reads of the boxes
+  double write = 0;    // the handler's write of the snippet box
+  void Reset() { handler = read = write = 0; }
+  // The snippet box's text before the write and the one written, to time
+  // the comparison again afterwards.
+  lettrimo::Text snippet_before, snippet_after;
+};
 
 // A window under test: its input box, its snippet box, and how it answers
 // a change of the input box.
@@ -115,6 +142,15 @@ class Window {
   // builds its own.
   virtual void Expect(const QString& snippet) = 0;
   virtual void Reset() = 0;
+  // What the last update spent in each timed step.
+  Steps steps;
+  // The paints of each box's text area since CountPaints.
+  PaintCounter input_paints, snippet_paints;
+  void CountPaints() {
+    input()->viewport()->installEventFilter(&input_paints);  // installed once however often
+    snippet()->viewport()->installEventFilter(&snippet_paints);
+    input_paints.paints = snippet_paints.paints = 0;
+  }
   void Show() {
     window()->show();
     window()->activateWindow();
@@ -123,9 +159,60 @@ class Window {
   }
 };
 
+// The runtime as the handlers see it, timing the reads and the write.
+class TimedRuntime final : public ui::ForwardingRuntime {
+ public:
+  TimedRuntime(ui::FormsRuntime& inner, Steps& steps) : ForwardingRuntime(inner), steps_(steps) {}
+  ui::Status ReadText(ControlId box, lettrimo::Text& out) override {
+    return Time(steps_.read, [&] { return ForwardingRuntime::ReadText(box, out); });
+  }
+  ui::Status ReadSelStart(ControlId box, std::int32_t& out) override {
+    return Time(steps_.read, [&] { return ForwardingRuntime::ReadSelStart(box, out); });
+  }
+  ui::Status WriteText(ControlId box, const lettrimo::Text& text) override {
+    if (box != ControlId::Text2) return ForwardingRuntime::WriteText(box, text);
+    steps_.snippet_before = std::move(steps_.snippet_after);
+    const ui::Status status =
+        Time(steps_.write, [&] { return ForwardingRuntime::WriteText(box, text); });
+    steps_.snippet_after = text;
+    return status;
+  }
+
+ private:
+  template <typename Call>
+  ui::Status Time(double& into, Call call) {
+    const Clock::time_point start = Clock::now();
+    ui::Status status = call();
+    into += MsSince(start);
+    return status;
+  }
+  Steps& steps_;
+};
+
+// The events as the runtime raises them, timing the input box's Change.
+class TimedSink final : public ui::EventSink {
+ public:
+  TimedSink(ui::EventSink& inner, Steps& steps) : inner_(inner), steps_(steps) {}
+  bool Raise(ControlId control, ui::Event event, const ui::MouseArgs& args) override {
+    if (control != ControlId::Text1 || event != ui::Event::Change)
+      return inner_.Raise(control, event, args);
+    const Clock::time_point start = Clock::now();
+    const bool raised = inner_.Raise(control, event, args);
+    steps_.handler += MsSince(start);
+    return raised;
+  }
+  bool HasHandler(ControlId control, ui::Event event) const override {
+    return inner_.HasHandler(control, event);
+  }
+
+ private:
+  ui::EventSink& inner_;
+  Steps& steps_;
+};
+
 class RealWindow final : public Window {
  public:
-  RealWindow() { ok_ = runtime_.Open(dispatcher_); }
+  RealWindow() { ok_ = runtime_.Open(sink_); }
   bool ok() const { return ok_; }
   QWidget* window() override { return runtime_.window(); }
   QPlainTextEdit* input() override {
@@ -141,9 +228,14 @@ class RealWindow final : public Window {
   }
 
  private:
+  // The handlers reach the runtime through the timing decorator, and the
+  // runtime's events reach the dispatcher through the timing sink: as the
+  // program's main wires them, with a clock read around each.
   lettrimo::qt::QtForms runtime_;
-  ui::Form1 form1_{runtime_};
-  ui::Dispatcher dispatcher_{runtime_, form1_};
+  TimedRuntime timed_{runtime_, steps};
+  ui::Form1 form1_{timed_};
+  ui::Dispatcher dispatcher_{timed_, form1_};
+  TimedSink sink_{dispatcher_, steps};
   bool ok_ = false;
 };
 
@@ -164,8 +256,11 @@ class BareWindow final : public Window {
     snippet_->setReadOnly(true);
     snippet_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QObject::connect(input_, &QPlainTextEdit::textChanged, [this] {
+      const Clock::time_point start = Clock::now();
       const QSignalBlocker quiet(snippet_);
       snippet_->setPlainText(next_);
+      steps.write += MsSince(start);
+      steps.handler += MsSince(start);
     });
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [] {});
@@ -208,11 +303,15 @@ class BareWindow final : public Window {
 // --- Update path: a change of the input box until the snippet box holds
 // the new snippet and the window is painted.
 
-// A key typed with the caret at a document position.
-void TypeAt(QPlainTextEdit* box, int position, QChar c) {
+// The caret put at a document position, as a click puts it.
+void PlaceCaret(QPlainTextEdit* box, int position) {
   QTextCursor caret = box->textCursor();
   caret.setPosition(position);
   box->setTextCursor(caret);
+}
+
+// A key typed where the caret is.
+void Type(QPlainTextEdit* box, QChar c) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(c));
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(c));
   QCoreApplication::sendEvent(box, &press);
@@ -237,7 +336,28 @@ int KeyIndex(const UpdateRow& row, const QString& message) {
   return at;
 }
 
-double TimeUpdate(Window& w, const UpdateRow& row, const QString& message) {
+// One update's time (ms) in total and per step: the input box's own work
+// (the keystroke or the paste outside the Change handler), the handler's
+// reads, its build (the rest of the handler), the write of the snippet box,
+// and the paint of both boxes after it.
+struct UpdateTimes {
+  double total, input, read, build, write, compare, paint;
+};
+
+// The runtime's comparison of the snippet box's text with the new one, run
+// again on the same two texts after the update (the real window's write is
+// timed whole; this is the part of it that reads both texts in full).
+double TimeCompare(const Steps& steps) {
+  if (steps.snippet_after.empty()) return 0;  // the bare window: no comparison
+  const Clock::time_point start = Clock::now();
+  const ui::ReplacementPlan plan = ui::PlanReplacements(steps.snippet_before, steps.snippet_after,
+                                                        lettrimo::qt::QtReplacementLimits());
+  const double ms = MsSince(start);
+  Check(plan.full_write || !plan.ranges.empty(), "the snippet changed");
+  return ms;
+}
+
+UpdateTimes TimeUpdate(Window& w, const UpdateRow& row, const QString& message) {
   w.Reset();
   const int key = row.change == Change::kPaste ? 0 : KeyIndex(row, message);
   const QString expected =
@@ -252,18 +372,31 @@ double TimeUpdate(Window& w, const UpdateRow& row, const QString& message) {
     w.Expect(expected);
     // A break is one position in the document.
     const int position = key - static_cast<int>(message.left(key).count(QStringLiteral("\r\n")));
+    // The caret goes there first and the view follows it, as when the user
+    // clicks there: the keystroke is what is timed.
+    PlaceCaret(w.input(), position);
+    Settle(w.window());
+    w.steps.Reset();
+    w.CountPaints();
     start = Clock::now();
-    TypeAt(w.input(), position, message[key]);
+    Type(w.input(), message[key]);
   } else {
     w.Expect(expected);
+    w.steps.Reset();
+    w.CountPaints();
     start = Clock::now();
     w.input()->insertPlainText(message);  // what a paste does
   }
-  SettleBoxes(w.input(), w.snippet());
-  const double ms = MsSince(start);
+  const double changed = MsSince(start);
+  SettleBoxes();
+  const double total = MsSince(start);
   Check(w.snippet()->document()->toRawText() == AsDocument(expected),
         std::string(row.name) + ": the snippet box holds the snippet");
-  return ms;
+  Check(w.input_paints.paints > 0 && w.snippet_paints.paints > 0,
+        std::string(row.name) + ": both boxes painted");
+  const Steps& s = w.steps;
+  return {total,   changed - s.handler, s.read,         s.handler - s.read - s.write,
+          s.write, TimeCompare(s),      total - changed};
 }
 
 double Median(std::vector<double> v) {
@@ -280,7 +413,7 @@ int Update(int rounds, const std::vector<UpdateRow>& rows) {
   bare.Show();
   for (const UpdateRow& row : rows) {
     const QString message = Message(row.size);
-    std::vector<double> real_ms, bare_ms;
+    std::vector<UpdateTimes> got[2];  // real, bare
     const int n = row.max_rounds > 0 ? std::min(rounds, row.max_rounds) : rounds;
     for (int i = 0; i < n; ++i) {
       // Taking turns, each the active window while it works.
@@ -289,12 +422,27 @@ int Update(int rounds, const std::vector<UpdateRow>& rows) {
       for (Window* w : order) {
         w->window()->activateWindow();
         w->window()->raise();
-        (w == &real ? real_ms : bare_ms).push_back(TimeUpdate(*w, row, message));
+        got[w == &real ? 0 : 1].push_back(TimeUpdate(*w, row, message));
       }
     }
-    std::printf("update row=\"%s\" size=%d rounds=%d real_ms=%.2f bare_ms=%.2f ratio=%.2f\n",
-                row.name, row.size, n, Median(real_ms), Median(bare_ms),
-                Median(real_ms) / Median(bare_ms));
+    const auto median = [&](int which, double UpdateTimes::*step) {
+      std::vector<double> v;
+      for (const UpdateTimes& t : got[which]) v.push_back(t.*step);
+      return Median(v);
+    };
+    const double real_ms = median(0, &UpdateTimes::total);
+    const double bare_ms = median(1, &UpdateTimes::total);
+    std::printf(
+        "update row=\"%s\" size=%d rounds=%d real_ms=%.2f bare_ms=%.2f ratio=%.2f "
+        "real_input_ms=%.3f real_read_ms=%.3f real_build_ms=%.3f real_write_ms=%.3f "
+        "real_compare_ms=%.3f real_paint_ms=%.3f bare_input_ms=%.3f bare_write_ms=%.3f "
+        "bare_paint_ms=%.3f\n",
+        row.name, row.size, n, real_ms, bare_ms, real_ms / bare_ms, median(0, &UpdateTimes::input),
+        median(0, &UpdateTimes::read), median(0, &UpdateTimes::build),
+        median(0, &UpdateTimes::write), median(0, &UpdateTimes::compare),
+        median(0, &UpdateTimes::paint), median(1, &UpdateTimes::input),
+        median(1, &UpdateTimes::write), median(1, &UpdateTimes::paint));
+    std::fflush(stdout);
   }
   return failures == 0 ? 0 : 1;
 }
@@ -535,6 +683,34 @@ int Keys(int rounds, int largest) {
   return failures == 0 ? 0 : 1;
 }
 
+// --- Keystrokes for a profiler: a character typed in the middle of a
+// message in the real window and taken out again with Backspace, in turns,
+// each until painted.
+
+int Type(int size, int count) {
+  RealWindow real;
+  if (!real.ok()) return 1;
+  real.Show();
+  real.input()->insertPlainText(Message(size));
+  const int position = real.input()->document()->characterCount() / 2;
+  PlaceCaret(real.input(), position);
+  Settle(real.window());
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    const Clock::time_point start = Clock::now();
+    if (i % 2 == 0) {
+      Type(real.input(), QChar(u'a' + i % 26));
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+      QCoreApplication::sendEvent(real.input(), &press);
+    }
+    SettleBoxes();
+    ms.push_back(MsSince(start));
+  }
+  std::printf("type size=%d keystrokes=%d median_ms=%.2f\n", size, count, Median(ms));
+  return 0;
+}
+
 // --- Idle: the window open and active, nothing happening.
 
 double CpuMs() {
@@ -647,6 +823,8 @@ int main(int argc, char** argv) {
       {"a character typed in the middle of 1 Mi", 1024 * 1024, Change::kTypedInTheMiddle},
       {"a character typed in the middle of 10 Mi", 10 * 1024 * 1024, Change::kTypedInTheMiddle, 3}};
   if (mode == "update") return Update(std::atoi(arg(1, "5").c_str()), rows);
+  if (mode == "type")
+    return Type(std::atoi(arg(1, "1048576").c_str()), std::atoi(arg(2, "50").c_str()));
   if (mode == "keys") return Keys(std::atoi(arg(1, "5").c_str()), 10 * 1024 * 1024);
   if (mode == "idle") return Idle(*Make(arg(1, "real")), std::atof(arg(2, "10").c_str()));
   if (mode == "startup") return Startup(*Make(arg(1, "real")));
@@ -664,7 +842,7 @@ int main(int argc, char** argv) {
     return rc;
   }
   std::fprintf(stderr,
-               "usage: perf_qt update ROUNDS | idle real|bare S | startup real|bare | memory "
-               "real|bare | smoke\n");
+               "usage: perf_qt update ROUNDS | keys ROUNDS | type SIZE COUNT | idle real|bare S | "
+               "startup real|bare | memory real|bare | smoke\n");
   return 2;
 }
