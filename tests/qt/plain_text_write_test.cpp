@@ -269,6 +269,11 @@ TEST_P(Session, EveryStepEndsAsAWholeWrite) {
   write("a lone CR becomes CR LF: the same content");
   message.insert(middle, u"\uFDD0x\uFDD1");
   write("the frame marks");
+  // Past the lone breaks a break is no longer two characters of the text.
+  message.insert(message.size() - 3, 1, u'r');
+  write("typed after the lone breaks");
+  message.insert(message.size() - 3, u"\r\n");
+  write("Enter after the lone breaks");
   message = Message(20000, 40);
   write("the whole text different");
   message.clear();

@@ -81,6 +81,42 @@ bool Narrow(TextView text, char* out) {
   return true;
 }
 
+// Whether every line break in `text` is a CR LF, so that each break is two
+// characters to the handlers and one position in the document, and every
+// other character one of each.
+bool OnlyCrLfBreaks(TextView text) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+      ++i;
+    else if (c == u'\r' || c == u'\n' || c == kBreak || c == 0xFDD0 || c == 0xFDD1)
+      return false;
+  }
+  return true;
+}
+
+// The document position of an offset into the handlers' form of the
+// document's text, where every break is CR LF: block k starts at offset
+// position + k. A binary search over the blocks, each found in logarithmic
+// time, where counting the CR LF pairs before the offset reads the text.
+int DocumentPosition(const QTextDocument& doc, std::size_t offset) {
+  const auto start = [&](int k) {
+    return static_cast<std::size_t>(doc.findBlockByNumber(k).position()) +
+           static_cast<std::size_t>(k);
+  };
+  int low = 0;
+  int high = doc.blockCount() - 1;
+  while (low < high) {  // the last block that starts at or before the offset
+    const int mid = low + (high - low + 1) / 2;
+    if (start(mid) <= offset)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return static_cast<int>(offset - static_cast<std::size_t>(low));
+}
+
 // How much more room than a text needs its copy may keep, so that a text
 // that grows by a little at a time is not copied anew each time.
 constexpr std::size_t kSpareRoom = 4096;
@@ -235,6 +271,7 @@ PlainTextWrite PlainTextWriter::WriteWhole(TextView text, bool want_changed) {
   const bool changed = want_changed && doc->toRawText() != before;
   kept_.Assign(text);
   kept_valid_ = true;
+  kept_crlf_only_ = OnlyCrLfBreaks(text);
   return {changed, false};
 }
 
@@ -260,6 +297,7 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
     Text read;
     HandlerForm(doc->toRawText(), doc->blockCount(), read);
     kept_.Assign(read);
+    kept_crlf_only_ = true;  // a break read back is CR LF, so the offsets map
   }
   const ui::ReplacementPlan plan = kept_.narrow()
                                        ? ui::PlanReplacements(kept_.bytes(), text, limits_)
@@ -267,23 +305,32 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
   if (plan.full_write) return WriteWhole(text, want_changed);
 
   // The replacements in document positions; no replacement ends inside a
-  // CR LF, so each piece converts on its own.
+  // CR LF, so each piece converts on its own. Where every break of the kept
+  // text is CR LF, an offset maps through the document's blocks; otherwise
+  // (a lone CR or LF was written) by counting the CR LF pairs before it.
   std::vector<Edit> edits;
   edits.reserve(plan.ranges.size());
   bool changed = false;
+  bool crlf_only = kept_crlf_only_;
   std::size_t scanned = 0;
   std::size_t pairs = 0;
   for (const ui::Replacement& r : plan.ranges) {
-    pairs += CrLfPairs(kept_, scanned, r.at - scanned);
     const std::size_t removed_pairs = CrLfPairs(kept_, r.at, r.removed);
-    Edit edit{static_cast<int>(r.at - pairs),
-              static_cast<int>(r.at - pairs + r.removed - removed_pairs),
-              DocumentForm(text.substr(r.from, r.inserted))};
+    int at;
+    if (kept_crlf_only_) {
+      at = DocumentPosition(*doc, r.at);
+    } else {
+      pairs += CrLfPairs(kept_, scanned, r.at - scanned);
+      at = static_cast<int>(r.at - pairs);
+      pairs += removed_pairs;
+      scanned = r.at + r.removed;
+    }
+    const TextView inserted = text.substr(r.from, r.inserted);
+    Edit edit{at, at + static_cast<int>(r.removed - removed_pairs), DocumentForm(inserted)};
     // CR LF written for a lone CR, say, leaves the same content.
     changed = changed || edit.text != DocumentForm(kept_.Piece(r.at, r.removed));
+    crlf_only = crlf_only && OnlyCrLfBreaks(inserted);
     edits.push_back(std::move(edit));
-    pairs += removed_pairs;
-    scanned = r.at + r.removed;
   }
   if (changed) {
     // Without undo while the replacements go in: turning it off empties both
@@ -316,10 +363,12 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
     box_.setPlainText(ToQString(text));
     kept_.Assign(text);
     kept_valid_ = true;
+    kept_crlf_only_ = crlf_only;
     return {changed, false};
   }
   kept_.Apply(plan, text);
   kept_valid_ = true;
+  kept_crlf_only_ = crlf_only;
   return {changed, true};
 }
 

@@ -95,6 +95,8 @@ class PlainTextWriter {
   ui::ReplacementLimits limits_;
   KeptText kept_;
   bool kept_valid_ = false;
+  // Every line break in kept_ is CR LF.
+  bool kept_crlf_only_ = false;
   bool writing_ = false;
   QMetaObject::Connection watch_;
 };
