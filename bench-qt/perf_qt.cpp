@@ -349,9 +349,15 @@ struct UpdateTimes {
 // timed whole; this is the part of it that reads both texts in full).
 double TimeCompare(const Steps& steps) {
   if (steps.snippet_after.empty()) return 0;  // the bare window: no comparison
+  // The runtime keeps a text of units below 0x100 one byte a unit.
+  lettrimo::qt::KeptText kept;
+  kept.Assign(steps.snippet_before);
   const Clock::time_point start = Clock::now();
-  const ui::ReplacementPlan plan = ui::PlanReplacements(steps.snippet_before, steps.snippet_after,
-                                                        lettrimo::qt::QtReplacementLimits());
+  const ui::ReplacementPlan plan = kept.narrow()
+                                       ? ui::PlanReplacements(kept.bytes(), steps.snippet_after,
+                                                              lettrimo::qt::QtReplacementLimits())
+                                       : ui::PlanReplacements(kept.wide(), steps.snippet_after,
+                                                              lettrimo::qt::QtReplacementLimits());
   const double ms = MsSince(start);
   Check(plan.full_write || !plan.ranges.empty(), "the snippet changed");
   return ms;
