@@ -522,22 +522,28 @@ void MemoryTable(bool smoke) {
 void Wrap(bool smoke) {
   const auto records = RunWindowProgram(smoke ? L"wrap --smoke" : L"wrap");
   std::printf(
-      "\n### One long line: the input box's own word wrap (the platform alone, no runtime)\n\n"
-      "The same text with no line break, pasted into an empty box styled as the input box, then "
-      "one character typed at its end and one at its start (ms, one run each).\n\n"
-      "| Control | Line (characters) | Paste | Growth on doubling | Keystroke at the end | "
+      "\n### The input box's own word wrap (the platform alone, and with the runtime's "
+      "word-break procedure)\n\n"
+      "A text pasted into an empty box styled as the input box, then one character typed at its "
+      "end and one at its start (ms, one run each).\n\n"
+      "| Control | Text (characters) | Paste | Growth on doubling | Keystroke at the end | "
       "Keystroke at the start |\n"
-      "|---|---:|---:|---:|---:|---:|\n");
+      "|---|---|---:|---:|---:|---:|\n");
   std::map<std::string, double> previous;
   for (const auto& r : records) {
-    if (r.size() < 6 || r[0] != "wrap") continue;
-    const double paste = Number(r, 3);
-    const std::string growth =
-        previous.count(r[1]) && previous[r[1]] > 0 ? Format("%.1fx", paste / previous[r[1]]) : "-";
-    previous[r[1]] = paste;
-    std::printf("| %s | %s | %.1f | %s | %.1f | %.1f |\n",
-                r[1] == "EDIT" ? "EDIT (as the input box)" : "RICHEDIT50W, same style",
-                r[2].c_str(), paste * 1e3, growth.c_str(), Number(r, 4) * 1e3, Number(r, 5) * 1e3);
+    if (r.size() < 7 || r[0] != "wrap") continue;
+    const double paste = Number(r, 4);
+    const bool one_line = r[2] == "one line";
+    const std::string growth = one_line && previous.count(r[1]) && previous[r[1]] > 0
+                                   ? Format("%.1fx", paste / previous[r[1]])
+                                   : "-";
+    if (one_line) previous[r[1]] = paste;
+    const char* control = r[1] == "EDIT"             ? "EDIT (as the input box)"
+                          : r[1] == "EDIT+WordBreak" ? "EDIT, the runtime's word-break procedure"
+                                                     : "RICHEDIT50W, same style";
+    std::printf("| %s | %s, %s | %.1f | %s | %.1f | %.1f |\n", control, r[3].c_str(),
+                one_line ? "one line" : "a line break every 68", paste * 1e3, growth.c_str(),
+                Number(r, 5) * 1e3, Number(r, 6) * 1e3);
   }
 }
 

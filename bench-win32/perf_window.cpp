@@ -33,6 +33,7 @@
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 #include "ui/win32/win32_system.h"
+#include "ui/win32/word_break.h"
 
 namespace lettrimo::perf {
 namespace {
@@ -587,27 +588,52 @@ TestForm ShowTestForm(const wchar_t* cls, const wchar_t* title) {
 }
 
 // --- wrap: how the word-wrapping edit control's cost grows with the length
-// of one line, beside a rich edit control styled alike. Both on this thread,
-// no runtime: this is the platform's cost alone.
+// of one line, beside a rich edit control styled alike, and what the
+// runtime's word-break procedure changes. All on this thread: the platform's
+// cost alone (and that procedure).
 
 void RunWrap(bool smoke) {
   ::LoadLibraryW(L"msftedit.dll");
   const TestForm test = ShowTestForm(L"LettrimoWrapForm", L"Wrap");
   if (!test.window) return Fail("no window");
   const HWND form = test.window.get();
-  const std::vector<std::size_t> lengths =
-      smoke ? std::vector<std::size_t>{2000, 4000}
-            : std::vector<std::size_t>{10000, 20000, 40000, 80000};
-  for (const wchar_t* cls : {L"EDIT", L"RICHEDIT50W"}) {
+  struct WrapText {
+    const char* shape;
+    std::size_t length;
+  };
+  const std::vector<WrapText> texts =
+      smoke ? std::vector<WrapText>{{"one line", 2000}, {"one line", 4000}, {"lines", 10000}}
+            : std::vector<WrapText>{{"one line", 10000},
+                                    {"one line", 20000},
+                                    {"one line", 40000},
+                                    {"one line", 80000},
+                                    {"lines", 1 << 20}};
+  struct Control {
+    const char* name;
+    const wchar_t* cls;
+    bool word_break;
+  };
+  for (const Control& control :
+       {Control{"EDIT", L"EDIT", false}, Control{"EDIT+WordBreak", L"EDIT", true},
+        Control{"RICHEDIT50W", L"RICHEDIT50W", false}}) {
     // The input box's place and style.
-    const unique_hwnd box(::CreateWindowExW(kBoxExStyle, cls, L"", kInputStyle, 8, 40, 369, 131,
-                                            form, nullptr, g_instance, nullptr));
+    const unique_hwnd box(::CreateWindowExW(kBoxExStyle, control.cls, L"", kInputStyle, 8, 40, 369,
+                                            131, form, nullptr, g_instance, nullptr));
     if (!box) return Fail("no rich edit control");
     ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(test.font.get()), TRUE);
     ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
     ::SendMessageW(box.get(), EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
-    for (const std::size_t length : lengths) {
-      const std::u16string text = OneLineText(length);
+    if (control.word_break) {
+      const EDITWORDBREAKPROCW word_break = lettrimo::win32::WordBreak;
+      ::SendMessageW(box.get(), EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(word_break));
+    }
+    for (const WrapText& t : texts) {
+      // A rich edit control re-wraps the whole paragraph at each keystroke;
+      // a megabyte of lines would only show that again, slowly.
+      if (std::wcscmp(control.cls, L"RICHEDIT50W") == 0 && std::string(t.shape) == "lines")
+        continue;
+      const std::u16string text =
+          std::string(t.shape) == "lines" ? LinesText(t.length) : OneLineText(t.length);
       ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
       PaintNow(form);
       const auto timed = [&](std::size_t at, const std::u16string& insert) {
@@ -618,13 +644,12 @@ void RunWrap(bool smoke) {
         return Seconds() - t0;
       };
       const double paste = timed(0, text);
-      const double at_end = timed(length, u"x");
+      const double at_end = timed(t.length, u"x");
       const double at_start = timed(0, u"x");
-      if (static_cast<std::size_t>(::GetWindowTextLengthW(box.get())) != length + 2)
+      if (static_cast<std::size_t>(::GetWindowTextLengthW(box.get())) != t.length + 2)
         return Fail("the wrap test lost text");
-      const std::wstring name(cls);
-      Emit(Format("wrap\t%s\t%zu\t%.6f\t%.6f\t%.6f", std::string(name.begin(), name.end()).c_str(),
-                  length, paste, at_end, at_start));
+      Emit(Format("wrap\t%s\t%s\t%zu\t%.6f\t%.6f\t%.6f", control.name, t.shape, t.length, paste,
+                  at_end, at_start));
     }
   }
 }

@@ -40,7 +40,8 @@ struct ReplacementPlan {
   // Everything differs too much: the runtime writes the whole new text.
   bool full_write = false;
   // In ascending order, disjoint and separated by common text; empty when
-  // the texts are equal. Applied last one first, each `at` stays valid.
+  // the texts are equal. Applied last one first, each `at` stays valid;
+  // applied first one first, each lies at its `from`.
   std::vector<Replacement> ranges;
 };
 

@@ -65,6 +65,12 @@ void ExpectSound(TextView old_text, TextView new_text, const ReplacementPlan& pl
   if (!plan.ranges.empty()) {
     EXPECT_EQ(old_text.size() - old_end, new_text.size() - new_end);
   }
+  // Applied first one first, each range lies at `from`: the earlier ones
+  // have moved it there.
+  Text forward(old_text);
+  for (const Replacement& r : plan.ranges)
+    forward.replace(r.from, r.removed, new_text.substr(r.from, r.inserted));
+  EXPECT_EQ(forward, Text(new_text)) << "applied first one first";
 }
 
 TEST(PlanReplacements, AKeystrokeChangesTheCountAndOneCharacter) {

@@ -85,10 +85,14 @@ bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement
 
   // Hidden, the box neither paints nor redraws its bars while each
   // replacement scrolls the caret to it and back.
+  // First one first, each at its place in the new text (the earlier ones
+  // applied): every replacement makes the box measure its lines afresh, so
+  // the last one applied should be the one in the longest line, which in a
+  // snippet is the message, after the count.
   if (visible) ::SetWindowLongW(edit, GWL_STYLE, style & ~WS_VISIBLE);
-  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
-    piece.assign(new_text.substr(r->from, r->inserted));
-    Send(edit, EM_SETSEL, r->at, r->at + r->removed);
+  for (const ui::Replacement& r : ranges) {
+    piece.assign(new_text.substr(r.from, r.inserted));
+    Send(edit, EM_SETSEL, r.from, r.from + r.removed);
     Send(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
   }
   // What WM_SETTEXT leaves: the caret at the start in view, no undo, not modified.
