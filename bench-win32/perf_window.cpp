@@ -127,8 +127,24 @@ struct Watch {
 
 Watch g_form_watch, g_label_watch, g_snippet_watch;
 
+// The user's change of the real window's input box, made on the window's
+// own thread and timed there, as the bare window times its own.
+constexpr UINT kRealChange = WM_APP + 2;
+struct RealChange {
+  HWND box = nullptr;
+  const wchar_t* typed = nullptr;
+  double seconds = 0;
+};
+
 LRESULT CALLBACK FormWatchProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_TIMER) g_form_watch.timers.fetch_add(1, std::memory_order_relaxed);
+  if (message == kRealChange) {
+    auto& change = *reinterpret_cast<RealChange*>(lparam);
+    const double t0 = Seconds();
+    ::SendMessageW(change.box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(change.typed));
+    change.seconds = Seconds() - t0;
+    return 0;
+  }
   if (message == WM_COMMAND && HIWORD(wparam) == EN_CHANGE && LOWORD(wparam) == kInputId) {
     g_form_watch.enter = Seconds();
     const LRESULT r = ::CallWindowProcW(g_form_watch.original, hwnd, message, wparam, lparam);
@@ -313,9 +329,12 @@ void RunUpdate(bool smoke, HWND bare_form) {
       PaintNow(window);
     };
     // The user's change: one message to the input box, as a paste or a
-    // keystroke makes it.
+    // keystroke makes it, sent by the window's own thread; the seconds it
+    // took there.
     const auto change = [&](HWND box) {
-      ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(typed)));
+      RealChange work{box, Wide(typed)};
+      ::SendMessageW(::GetParent(box), kRealChange, 0, reinterpret_cast<LPARAM>(&work));
+      return work.seconds;
     };
     // Per contender and step, the seconds of every run.
     std::map<std::string, std::vector<double>> steps;
@@ -336,7 +355,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
           const std::uint64_t allocations_before = bench::CountedAllocations();
           g_marks.Reset();
           const double t0 = Seconds();
-          change(text1);
+          const double input_and_handler = change(text1);
           const double t1 = Seconds();
           PaintNow(form);
           const double t2 = Seconds();
@@ -345,7 +364,7 @@ void RunUpdate(bool smoke, HWND bare_form) {
           const double handler = g_form_watch.leave - g_form_watch.enter;
           const double text2_write = g_snippet_watch.leave - g_snippet_watch.enter;
           steps["real"].push_back(t2 - t0);
-          steps["real.input"].push_back(t1 - t0 - handler);
+          steps["real.input"].push_back(input_and_handler - handler);
           steps["real.handler"].push_back(handler - text2_write);
           steps["real.text2"].push_back(text2_write);
           // The handler's run, step by step (see Marks).

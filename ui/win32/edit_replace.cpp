@@ -34,14 +34,17 @@ LRESULT Send(HWND edit, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
   return ::SendMessageW(edit, message, wparam, lparam);
 }
 
-// The top of a line in client coordinates, or -1 where the box gives none
-// (a line that starts at the very end of the text).
-int LineTop(HWND edit, LRESULT line) {
-  const LRESULT index = Send(edit, EM_LINEINDEX, static_cast<WPARAM>(line));
-  if (index < 0) return -1;
-  const LRESULT pos = Send(edit, EM_POSFROMCHAR, static_cast<WPARAM>(index));
-  if (pos == -1) return -1;
-  return static_cast<short>(HIWORD(pos));
+// The height of the box's lines: that of its font, as the box measures it
+// when the font is set. Asking the box where a line starts would cost it a
+// measurement of that line (about 5 ms for one of 80,000 characters).
+int LineHeight(HWND edit) {
+  const auto font = reinterpret_cast<HFONT>(Send(edit, WM_GETFONT));
+  const WindowDc dc(edit);
+  if (!dc) return 0;
+  const SelectObjectScope select(
+      dc.get(), font != nullptr ? static_cast<HGDIOBJ>(font) : ::GetStockObject(SYSTEM_FONT));
+  TEXTMETRICW metrics{};
+  return ::GetTextMetricsW(dc.get(), &metrics) ? metrics.tmHeight : 0;
 }
 
 void Invalidate(HWND edit, const RECT& client, int top, int bottom) {
@@ -84,11 +87,10 @@ bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement
   piece.reserve(longest);
 
   // Hidden, the box neither paints nor redraws its bars while each
-  // replacement scrolls the caret to it and back.
-  // First one first, each at its place in the new text (the earlier ones
-  // applied): every replacement makes the box measure its lines afresh, so
-  // the last one applied should be the one in the longest line, which in a
-  // snippet is the message, after the count.
+  // replacement scrolls the caret to it and back. First one first, each at
+  // its place in the new text: a replacement drops the box's measure of
+  // every line and measures its own again, so the message's line, after the
+  // count, stays measured for the paint.
   if (visible) ::SetWindowLongW(edit, GWL_STYLE, style & ~WS_VISIBLE);
   for (const ui::Replacement& r : ranges) {
     piece.assign(new_text.substr(r.from, r.inserted));
@@ -119,34 +121,30 @@ bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement
 
     RECT client{};
     ::GetClientRect(edit, &client);
-    if (view_moved) {
+    RECT format{};
+    Send(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const int height = LineHeight(edit);
+    if (view_moved || height <= 0) {
       ::InvalidateRect(edit, nullptr, TRUE);
     } else {
+      // The view is at the top: line n starts n lines below the formatting
+      // rectangle's top.
+      const auto top_of = [&](LRESULT line) {
+        return static_cast<int>(std::min<LRESULT>(format.top + line * height, client.bottom));
+      };
       // A line added or removed moves every line below it.
-      const bool lines_moved = Send(edit, EM_GETLINECOUNT) != lines_before;
       const LRESULT line_count = Send(edit, EM_GETLINECOUNT);
-      // Past the last character in view nothing is seen; finding a line far
-      // down costs the box a walk through all lines before it.
-      // The view is at the top: the lines in it follow from the line height,
-      // which the starts of the first two lines give without measuring any
-      // line (EM_CHARFROMPOS would measure a long one).
-      const int top0 = LineTop(edit, 0);
-      const int top1 = line_count > 1 ? LineTop(edit, 1) : -1;
+      const bool lines_moved = line_count != lines_before;
+      // Past the last line in view nothing is seen; finding a line far down
+      // costs the box a walk through all lines before it.
       const LRESULT after_view =
-          top0 >= 0 && top1 > top0
-              ? Send(edit, EM_LINEINDEX,
-                     static_cast<WPARAM>((client.bottom - top0) / (top1 - top0) + 1))
-              : -1;
+          Send(edit, EM_LINEINDEX, static_cast<WPARAM>((client.bottom - format.top) / height + 1));
       for (const ui::Replacement& r : ranges) {
         if (after_view >= 0 && r.from > static_cast<std::size_t>(after_view)) break;
-        const LRESULT first = Send(edit, EM_LINEFROMCHAR, r.from);
-        int top = LineTop(edit, first);
-        if (top < 0 && first > 0) top = LineTop(edit, first - 1);
-        if (top < 0) top = client.top;
+        const int top = top_of(Send(edit, EM_LINEFROMCHAR, r.from));
         if (top >= client.bottom) break;
         const LRESULT last = Send(edit, EM_LINEFROMCHAR, r.from + r.inserted);
-        const int bottom = lines_moved || last + 1 >= line_count ? -1 : LineTop(edit, last + 1);
-        Invalidate(edit, client, top, bottom < 0 ? client.bottom : bottom);
+        Invalidate(edit, client, top, lines_moved ? client.bottom : top_of(last + 1));
         if (lines_moved) break;
       }
     }
