@@ -1145,6 +1145,11 @@ CASES = [
         # Enter adds CR LF: the count grows by two.
         key("End", "Return"), expect_counter(6), expect("Text2", snippet("string", 6, "xabc\r\n")),
     ]),
+    Case("ctrl+arrows stop at the start of each word", [
+        click("Text1"), type_("one two  three"), key("Home"),
+        key("ctrl+Right"), expect_counter(4), key("ctrl+Right"), expect_counter(9),
+        key("ctrl+Left"), expect_counter(4), type_("X"), expect("Text1", "one Xtwo  three"),
+    ]),
     Case("paste counts to after the pasted text", TYPE_ABC + [
         key("Home", "Right"), paste(None, "12345"),
         expect("Text2", snippet("string", 6, "a12345bc")), expect_counter(6),
