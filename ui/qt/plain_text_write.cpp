@@ -344,10 +344,15 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
     for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
       cursor.setPosition(e->at);
       cursor.setPosition(e->end, QTextCursor::KeepAnchor);
+      // In an edit block of its own, the cursor leaves its place on screen
+      // unworked out (it is thrown away), where alone it shapes the line
+      // it ends in again.
+      cursor.beginEditBlock();
       if (e->text.isEmpty())
         cursor.removeSelectedText();
       else
         cursor.insertText(e->text);
+      cursor.endEditBlock();
     }
     doc->setUndoRedoEnabled(undo);
   } else {
