@@ -362,6 +362,23 @@ TEST(KeptText, ApplyingAPlanGivesItsText) {
   }
 }
 
+// Replacements made last one first may lengthen the text on the way beyond
+// both its old and its new size: a plan (made by hand, as the planner's
+// limits keep its own replacements small) that removes at the start and
+// inserts more than the spare room at the end.
+TEST(KeptText, ApplyingAPlanThatLengthensItOnTheWay) {
+  const Text old_text(10000, u'a');
+  const Text new_text = old_text.substr(5000) + Text(8000, u'b');
+  KeptText kept;
+  kept.Assign(old_text);
+  ui::ReplacementPlan plan;
+  plan.ranges = {{0, 5000, 0, 0}, {10000, 0, 5000, 8000}};
+  ASSERT_EQ(ui::ApplyReplacements(old_text, new_text, plan), new_text);
+  kept.Apply(plan, new_text);
+  ASSERT_EQ(kept.size(), new_text.size());
+  EXPECT_EQ(kept.Piece(0, kept.size()), new_text);
+}
+
 // After a long text, a short one gives the long one's memory back, in either
 // form; a text that grows a little at a time keeps its room.
 TEST(KeptText, ItsMemoryFollowsTheText) {

@@ -198,10 +198,17 @@ void KeptText::Apply(const ui::ReplacementPlan& plan, TextView new_text) {
     if (wide_removed && IsNarrow(wide_)) Assign(new_text);
     return;
   }
-  for (const ui::Replacement& r : plan.ranges)
-    if (!IsNarrow(new_text.substr(r.from, r.inserted))) return Assign(new_text);
-  if (new_text.size() > capacity_) return Assign(new_text);
-  // Last one first: the text after each moves to its new place once.
+  // Made last one first, the replacements can lengthen the text beyond its
+  // final size on the way; that must fit in the room there is.
+  std::size_t size = size_;
+  std::size_t longest = size;
+  for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r) {
+    if (!IsNarrow(new_text.substr(r->from, r->inserted))) return Assign(new_text);
+    size = size + r->inserted - r->removed;
+    longest = std::max(longest, size);
+  }
+  if (longest > capacity_) return Assign(new_text);
+  // The text after each replacement moves to its new place once.
   char* const bytes = bytes_.get();
   for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r) {
     if (r->inserted != r->removed)
