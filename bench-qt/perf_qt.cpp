@@ -126,7 +126,9 @@ struct Steps {
   double write = 0;    // the handler's write of the snippet box
   void Reset() { handler = read = write = 0; }
   // The snippet box's text before the write and the one written, to time
-  // the comparison again afterwards.
+  // the comparison again afterwards; only kept when asked for, as they are
+  // two copies of the text that the program does not hold.
+  bool keep_snippets = false;
   lettrimo::Text snippet_before, snippet_after;
 };
 
@@ -171,10 +173,10 @@ class TimedRuntime final : public ui::ForwardingRuntime {
   }
   ui::Status WriteText(ControlId box, const lettrimo::Text& text) override {
     if (box != ControlId::Text2) return ForwardingRuntime::WriteText(box, text);
-    steps_.snippet_before = std::move(steps_.snippet_after);
+    if (steps_.keep_snippets) steps_.snippet_before = std::move(steps_.snippet_after);
     const ui::Status status =
         Time(steps_.write, [&] { return ForwardingRuntime::WriteText(box, text); });
-    steps_.snippet_after = text;
+    if (steps_.keep_snippets) steps_.snippet_after = text;
     return status;
   }
 
@@ -414,6 +416,7 @@ double Median(std::vector<double> v) {
 int Update(int rounds, const std::vector<UpdateRow>& rows) {
   RealWindow real;
   if (!real.ok()) return 1;
+  real.steps.keep_snippets = true;
   BareWindow bare;
   real.Show();
   bare.Show();
