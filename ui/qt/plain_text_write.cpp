@@ -349,12 +349,12 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+      // In an edit block of its own, the cursor leaves its place on screen
+      // unworked out (it is thrown away), where alone it shapes its line
+      // again at each move and after the change.
+      cursor.beginEditBlock();
       cursor.setPosition(e->at);
       cursor.setPosition(e->end, QTextCursor::KeepAnchor);
-      // In an edit block of its own, the cursor leaves its place on screen
-      // unworked out (it is thrown away), where alone it shapes the line
-      // it ends in again.
-      cursor.beginEditBlock();
       if (e->text.isEmpty())
         cursor.removeSelectedText();
       else
