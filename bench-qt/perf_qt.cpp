@@ -85,6 +85,10 @@ QString Snippet(const QString& message, qsizetype caret = -1) {
          QStringLiteral("\");");
 }
 
+lettrimo::TextView View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 // What a document holds for a text written with CR LF breaks.
 QString AsDocument(QString text) {
   return text.replace(QStringLiteral("\r\n"), QString(QChar(0x2029)));
@@ -125,11 +129,6 @@ struct Steps {
   double read = 0;     // the handler's reads of the boxes
   double write = 0;    // the handler's write of the snippet box
   void Reset() { handler = read = write = 0; }
-  // The snippet box's text before the write and the one written, to time
-  // the comparison again afterwards; only kept when asked for, as they are
-  // two copies of the text that the program does not hold.
-  bool keep_snippets = false;
-  lettrimo::Text snippet_before, snippet_after;
 };
 
 // A window under test: its input box, its snippet box, and how it answers
@@ -144,6 +143,8 @@ class Window {
   // builds its own.
   virtual void Expect(const QString& snippet) = 0;
   virtual void Reset() = 0;
+  // Whether its write compares the new snippet with the one before.
+  virtual bool compares() const { return false; }
   // What the last update spent in each timed step.
   Steps steps;
   // The paints of each box's text area since CountPaints.
@@ -173,11 +174,7 @@ class TimedRuntime final : public ui::ForwardingRuntime {
   }
   ui::Status WriteText(ControlId box, const lettrimo::Text& text) override {
     if (box != ControlId::Text2) return ForwardingRuntime::WriteText(box, text);
-    if (steps_.keep_snippets) steps_.snippet_before = std::move(steps_.snippet_after);
-    const ui::Status status =
-        Time(steps_.write, [&] { return ForwardingRuntime::WriteText(box, text); });
-    if (steps_.keep_snippets) steps_.snippet_after = text;
-    return status;
+    return Time(steps_.write, [&] { return ForwardingRuntime::WriteText(box, text); });
   }
 
  private:
@@ -224,6 +221,7 @@ class RealWindow final : public Window {
     return qobject_cast<QPlainTextEdit*>(runtime_.widget(ControlId::Text2));
   }
   void Expect(const QString&) override {}
+  bool compares() const override { return true; }
   void Reset() override {
     runtime_.WriteText(ControlId::Text1, u"");
     Settle(window());
@@ -346,20 +344,21 @@ struct UpdateTimes {
   double total, input, read, build, write, compare, paint;
 };
 
-// The runtime's comparison of the snippet box's text with the new one, run
-// again on the same two texts after the update (the real window's write is
-// timed whole; this is the part of it that reads both texts in full).
-double TimeCompare(const Steps& steps) {
-  if (steps.snippet_after.empty()) return 0;  // the bare window: no comparison
+// The runtime's comparison of the snippet it wrote before with the new one,
+// run again on the same two snippets (spelt out here) after the update: the
+// real window's write is timed whole, and this is the part of it that reads
+// both texts in full. Nothing is copied during the update for it.
+double TimeCompare(const QString& before, const QString& after) {
+  const lettrimo::Text old_snippet(View(before));
+  const lettrimo::Text new_snippet(View(after));
   // The runtime keeps a text of units below 0x100 one byte a unit.
   lettrimo::qt::KeptText kept;
-  kept.Assign(steps.snippet_before);
+  kept.Assign(old_snippet);
   const Clock::time_point start = Clock::now();
-  const ui::ReplacementPlan plan = kept.narrow()
-                                       ? ui::PlanReplacements(kept.bytes(), steps.snippet_after,
-                                                              lettrimo::qt::QtReplacementLimits())
-                                       : ui::PlanReplacements(kept.wide(), steps.snippet_after,
-                                                              lettrimo::qt::QtReplacementLimits());
+  const ui::ReplacementPlan plan =
+      kept.narrow()
+          ? ui::PlanReplacements(kept.bytes(), new_snippet, lettrimo::qt::QtReplacementLimits())
+          : ui::PlanReplacements(kept.wide(), new_snippet, lettrimo::qt::QtReplacementLimits());
   const double ms = MsSince(start);
   Check(plan.full_write || !plan.ranges.empty(), "the snippet changed");
   return ms;
@@ -371,10 +370,12 @@ UpdateTimes TimeUpdate(Window& w, const UpdateRow& row, const QString& message) 
   const QString expected =
       row.change == Change::kPaste ? Snippet(message) : Snippet(message, key + 1);
   Clock::time_point start;
+  QString before = Snippet(QString());  // as after Reset
   if (row.change != Change::kPaste) {
     QString rest = message;
     rest.remove(key, 1);
-    w.Expect(Snippet(rest));
+    before = Snippet(rest);
+    w.Expect(before);
     w.input()->insertPlainText(rest);
     Settle(w.window());
     w.Expect(expected);
@@ -403,8 +404,10 @@ UpdateTimes TimeUpdate(Window& w, const UpdateRow& row, const QString& message) 
   Check(w.input_paints.paints > 0 && w.snippet_paints.paints > 0,
         std::string(row.name) + ": both boxes painted");
   const Steps& s = w.steps;
-  return {total,   changed - s.handler, s.read,         s.handler - s.read - s.write,
-          s.write, TimeCompare(s),      total - changed};
+  return {total,          changed - s.handler,
+          s.read,         s.handler - s.read - s.write,
+          s.write,        w.compares() ? TimeCompare(before, expected) : 0,
+          total - changed};
 }
 
 double Median(std::vector<double> v) {
@@ -416,7 +419,6 @@ double Median(std::vector<double> v) {
 int Update(int rounds, const std::vector<UpdateRow>& rows) {
   RealWindow real;
   if (!real.ok()) return 1;
-  real.steps.keep_snippets = true;
   BareWindow bare;
   real.Show();
   bare.Show();
@@ -459,10 +461,6 @@ int Update(int rounds, const std::vector<UpdateRow>& rows) {
 // --- Keystrokes: one keystroke's change (the count and one character in
 // the middle of the message) written into a box made as the snippet box,
 // alone in a window of Form1's size, until it is painted.
-
-lettrimo::TextView View(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 // The ranges applied with the box's own cursor, undo on, then what
 // setPlainText leaves reset by hand.
