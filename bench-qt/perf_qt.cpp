@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/paint_counter.h"
 #include "ui/dispatch.h"
 #include "ui/form1.h"
 #include "ui/forwarding_runtime.h"
@@ -101,17 +102,7 @@ void Settle(QWidget* window) {
   window->repaint();
 }
 
-// Counts the paints of the widgets it watches.
-class PaintCounter final : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
+using lettrimo::testing::PaintCounter;
 
 // Until the event queue is drained: what the change left to paint in the
 // two boxes is painted, as the event loop paints it after the change, and

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tests/contract/contract.h"
+#include "tests/support/paint_counter.h"
 #include "ui/qt/qt_forms.h"
 
 namespace lettrimo::contract {
@@ -17,18 +18,7 @@ namespace {
 
 constexpr char kOtherFormat[] = "application/x-lettrimo-contract";
 
-// Counts the paints of a widget: each caption put on screen is one, once the
-// toolkit has delivered the repaint it asked for.
-class PaintCounter final : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
+using testing::PaintCounter;
 
 class QtHost final : public Host {
  public:

@@ -47,8 +47,9 @@ bool AllNarrow(const Units& units) {
   return (words[0] | words[1] | words[2] | words[3]) == 0;
 }
 
-// Whether every unit of text is below 0x100.
-bool IsNarrow(TextView text) {
+// Whether every unit of text is below 0x100; while each is, its units as
+// bytes into out, unless out is null.
+bool NarrowInto(TextView text, char* out) {
   const char16_t* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -56,30 +57,18 @@ bool IsNarrow(TextView text) {
     Units units;
     std::memcpy(&units, p + i, sizeof units);
     if (!AllNarrow(units)) return false;
-  }
-  for (; i < n; ++i)
-    if (p[i] > 0xFF) return false;
-  return true;
-}
-
-// text's units as bytes into out, while each is below 0x100.
-bool Narrow(TextView text, char* out) {
-  const char16_t* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (; i + kVector <= n; i += kVector) {
-    Units units;
-    std::memcpy(&units, p + i, sizeof units);
-    if (!AllNarrow(units)) return false;
+    if (out == nullptr) continue;
     const Bytes bytes = __builtin_convertvector(units, Bytes);
     std::memcpy(out + i, &bytes, sizeof bytes);
   }
   for (; i < n; ++i) {
     if (p[i] > 0xFF) return false;
-    out[i] = static_cast<char>(p[i]);
+    if (out != nullptr) out[i] = static_cast<char>(p[i]);
   }
   return true;
 }
+
+bool IsNarrow(TextView text) { return NarrowInto(text, nullptr); }
 
 // Whether every line break in `text` is a CR LF, so that each break is two
 // characters to the handlers and one position in the document, and every
@@ -172,7 +161,7 @@ void KeptText::Assign(TextView text) {
       bytes_ = std::make_unique_for_overwrite<char[]>(n + kSpareRoom);
       capacity_ = n + kSpareRoom;
     }
-    if (Narrow(text, bytes_.get())) {
+    if (NarrowInto(text, bytes_.get())) {
       size_ = n;
       narrow_ = true;
       Text().swap(wide_);
@@ -214,7 +203,7 @@ void KeptText::Apply(const ui::ReplacementPlan& plan, TextView new_text) {
     if (r->inserted != r->removed)
       std::memmove(bytes + r->at + r->inserted, bytes + r->at + r->removed,
                    size_ - r->at - r->removed);
-    Narrow(new_text.substr(r->from, r->inserted), bytes + r->at);
+    NarrowInto(new_text.substr(r->from, r->inserted), bytes + r->at);
     size_ = size_ + r->inserted - r->removed;
   }
   if (capacity_ / 2 > size_ + kSpareRoom) Assign(new_text);
