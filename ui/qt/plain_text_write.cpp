@@ -262,9 +262,13 @@ PlainTextWriter::~PlainTextWriter() { QObject::disconnect(watch_); }
 
 PlainTextWrite PlainTextWriter::WriteWhole(TextView text, bool want_changed) {
   QTextDocument* doc = box_.document();
-  const QString before = want_changed ? doc->toRawText() : QString();
+  // Where either side is empty, whether the content changes shows without
+  // reading the box (Clear empties the input box whole).
+  const bool trivial = text.empty() || doc->isEmpty();
+  const bool changed_trivially = text.empty() != doc->isEmpty();
+  const QString before = want_changed && !trivial ? doc->toRawText() : QString();
   box_.setPlainText(ToQString(text));
-  const bool changed = want_changed && doc->toRawText() != before;
+  const bool changed = want_changed && (trivial ? changed_trivially : doc->toRawText() != before);
   kept_.Assign(text);
   kept_valid_ = true;
   kept_crlf_only_ = OnlyCrLfBreaks(text);
