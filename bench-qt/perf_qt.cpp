@@ -33,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,7 +203,19 @@ class TimedSink final : public ui::EventSink {
 
 class RealWindow final : public Window {
  public:
-  RealWindow() { ok_ = runtime_.Open(sink_); }
+  // Timed, the handlers reach the runtime through the timing decorator and
+  // the runtime's events reach the dispatcher through the timing sink, with
+  // a clock read around each; untimed, the window is wired exactly as the
+  // program's main wires it, for the figures that time no step.
+  explicit RealWindow(bool timed) {
+    ui::FormsRuntime& forms =
+        timed ? static_cast<ui::FormsRuntime&>(timed_.emplace(runtime_, steps)) : runtime_;
+    form1_.emplace(forms);
+    dispatcher_.emplace(forms, *form1_);
+    ui::EventSink& events =
+        timed ? static_cast<ui::EventSink&>(sink_.emplace(*dispatcher_, steps)) : *dispatcher_;
+    ok_ = runtime_.Open(events);
+  }
   bool ok() const { return ok_; }
   QWidget* window() override { return runtime_.window(); }
   QPlainTextEdit* input() override {
@@ -219,14 +232,11 @@ class RealWindow final : public Window {
   }
 
  private:
-  // The handlers reach the runtime through the timing decorator, and the
-  // runtime's events reach the dispatcher through the timing sink: as the
-  // program's main wires them, with a clock read around each.
   lettrimo::qt::QtForms runtime_;
-  TimedRuntime timed_{runtime_, steps};
-  ui::Form1 form1_{timed_};
-  ui::Dispatcher dispatcher_{timed_, form1_};
-  TimedSink sink_{dispatcher_, steps};
+  std::optional<TimedRuntime> timed_;
+  std::optional<ui::Form1> form1_;
+  std::optional<ui::Dispatcher> dispatcher_;
+  std::optional<TimedSink> sink_;
   bool ok_ = false;
 };
 
@@ -408,7 +418,7 @@ double Median(std::vector<double> v) {
 }
 
 int Update(int rounds, const std::vector<UpdateRow>& rows) {
-  RealWindow real;
+  RealWindow real(true);
   if (!real.ok()) return 1;
   BareWindow bare;
   real.Show();
@@ -686,7 +696,7 @@ int Keys(int rounds, int largest) {
 // each until painted.
 
 int Type(int size, int count) {
-  RealWindow real;
+  RealWindow real(false);
   if (!real.ok()) return 1;
   real.Show();
   real.input()->insertPlainText(Message(size));
@@ -796,9 +806,9 @@ int Memory(Window& w, int size) {
   return failures == 0 ? 0 : 1;
 }
 
-std::unique_ptr<Window> Make(const std::string& which) {
+std::unique_ptr<Window> Make(const std::string& which, bool timed = false) {
   if (which == "bare") return std::make_unique<BareWindow>();
-  auto real = std::make_unique<RealWindow>();
+  auto real = std::make_unique<RealWindow>(timed);
   if (!real->ok()) std::exit(1);
   return real;
 }

@@ -241,9 +241,13 @@ bool QtForms::Create() {
     }
     QWidget* w = CreateWidget(desc, window_.get());
     if (w == nullptr) return CreationFailed(desc.name, ui::InterfaceName(desc.kind));
-    widgets_[static_cast<std::size_t>(desc.id)] = w;
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
-      writers_[static_cast<std::size_t>(desc.id)] = std::make_unique<PlainTextWriter>(*edit);
+    const auto index = static_cast<std::size_t>(desc.id);
+    widgets_[index] = w;
+    labels_[index] = qobject_cast<QLabel*>(w);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+      multi_line_boxes_[index] = edit;
+      writers_[index] = std::make_unique<PlainTextWriter>(*edit);
+    }
     w->setObjectName(Latin1(desc.name));
     // A label without a name of its own keeps its caption as its name.
     if (!desc.accessible_name.empty()) w->setAccessibleName(ToQString(desc.accessible_name));
@@ -404,7 +408,7 @@ void QtForms::Raise(ControlId id, ui::Event event, const ui::MouseArgs& args) {
 }
 
 QPlainTextEdit* QtForms::MultiLineBox(ControlId id) const {
-  return qobject_cast<QPlainTextEdit*>(widget(id));
+  return multi_line_boxes_[static_cast<std::size_t>(id)];
 }
 
 // --- The operations.
@@ -504,11 +508,11 @@ Status QtForms::WriteLocked(ControlId box, bool locked) {
 }
 
 Status QtForms::WriteCaption(ControlId id, const Text& caption) {
-  auto* label = qobject_cast<QLabel*>(widget(id));
+  QLabel* label = labels_[static_cast<std::size_t>(id)];
   if (label == nullptr) return Status::Fail(kInvalidArg, "not a label");
   // The timer writes the caption every tick; an unchanged one costs nothing.
-  const QString text = ToQString(caption);
-  if (label->text() != text) label->setText(text);
+  const QStringView wanted(caption.data(), static_cast<qsizetype>(caption.size()));
+  if (QStringView(label->text()) != wanted) label->setText(wanted.toString());
   return Status::Ok();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/window_description.h"
 
 class QFont;
+class QLabel;
 class QPlainTextEdit;
 class QStyle;
 class QTimer;
@@ -84,6 +85,10 @@ class QtForms : public QObject, public ui::FormsRuntime {
   std::unique_ptr<QStyle> style_;
   std::unique_ptr<QWidget> window_;
   std::array<QWidget*, ui::kControlCount> widgets_{};
+  // The same widgets by kind, found once: the timer reads a box and writes a
+  // label a hundred times a second.
+  std::array<QPlainTextEdit*, ui::kControlCount> multi_line_boxes_{};
+  std::array<QLabel*, ui::kControlCount> labels_{};
   // One for each multi-line box; gone before the widgets.
   std::array<std::unique_ptr<PlainTextWriter>, ui::kControlCount> writers_;
   QTimer* timer_ = nullptr;
