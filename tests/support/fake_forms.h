@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/dispatch.h"
-#include "ui/fault_injection.h"
+#include "tests/faults/fault_injection.h"
 #include "ui/forms.h"
 
 namespace lettrimo::testing {

@@ -1,4 +1,4 @@
-#include "ui/fault_injection.h"
+#include "tests/faults/fault_injection.h"
 
 #include <charconv>
 

@@ -6,7 +6,7 @@
 //   "Create:KIND"           start-up cannot create the first TextBox, Label,
 //                           CommandButton, Font or the Timer
 // It also lets a test change a system colour inside the program
-// (ui/win32/syscolour_hook.h).
+// (tests/faults/win32/syscolour_hook.h).
 #include <windows.h>
 
 #include <optional>
@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "ui/dispatch.h"
-#include "ui/fault_injection.h"
+#include "tests/faults/fault_injection.h"
 #include "ui/form1.h"
-#include "ui/win32/syscolour_hook.h"
+#include "tests/faults/win32/syscolour_hook.h"
 #include "ui/win32/win32_forms.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "ui/dispatch.h"
-#include "ui/fault_injection.h"
+#include "tests/faults/fault_injection.h"
 #include "ui/form1.h"
 #include "ui/qt/qt_forms.h"
 

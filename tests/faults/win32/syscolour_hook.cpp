@@ -1,4 +1,4 @@
-#include "ui/win32/syscolour_hook.h"
+#include "tests/faults/win32/syscolour_hook.h"
 
 #include <windows.h>
 
