@@ -28,7 +28,7 @@
 #include <new>
 #include <vector>
 
-#include "ui/qt/plain_text_write.h"
+#include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"
 
 namespace lettrimo::qt {

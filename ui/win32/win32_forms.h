@@ -12,7 +12,7 @@
 
 #include "ui/forms.h"
 #include "ui/win32/control_ids.h"
-#include "ui/win32/edit_replace.h"
+#include "ui/win32/win32_text_write.h"
 #include "ui/win32/handles.h"
 #include "ui/window_description.h"
 

@@ -1,4 +1,4 @@
-#include "ui/win32/edit_replace.h"
+#include "ui/win32/win32_text_write.h"
 
 #include <algorithm>
 #include <new>

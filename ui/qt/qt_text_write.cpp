@@ -1,4 +1,4 @@
-#include "ui/qt/plain_text_write.h"
+#include "ui/qt/qt_text_write.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>

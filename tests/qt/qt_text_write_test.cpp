@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "snippet/snippet.h"
-#include "ui/qt/plain_text_write.h"
+#include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"
 
 namespace lettrimo::qt {
