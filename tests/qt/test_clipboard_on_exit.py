@@ -3,7 +3,7 @@
 hands it to the clipboard manager when it closes, where one runs, and the
 text stays pasteable; where none runs, it is gone with the program.
 
-Runs the real program on the display it is given (tests/e2e/harness.py xvfb),
+Runs the real program on the display it is given (tools/launcher.py xvfb),
 with a stand-in clipboard manager that does what the desktop's managers do
 (the freedesktop.org CLIPBOARD_MANAGER protocol: on SAVE_TARGETS it takes the
 text and then owns the clipboard itself).

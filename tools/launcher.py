@@ -1,0 +1,578 @@
+"""End-to-end harness: the real Lettrimo.exe under Wine on a virtual display.
+
+One Session a test process: its own Xvfb on a free display, a Wine prefix
+(the one CTest made fresh for the whole end-to-end run, named by
+LETTRIMO_E2E_PREFIX, or a temporary one), and one probe process that reads
+the window's state. Each test launches its own instance of the program with
+Session.launch() and drives it with real X input (xdotool).
+
+Everything is torn down at exit, on failure too: the program, the probe,
+every Wine process of the prefix (wineserver -k), the display, and a
+temporary prefix. Children get SIGTERM if this process dies.
+
+Run a test file directly with the paths in the environment:
+  LETTRIMO_EXE=build/windows/ui/win32/Lettrimo.exe \\
+  LETTRIMO_PROBE=build/windows/tests/e2e/probe.exe python3 tests/e2e/test_win32_only.py
+
+Also a small command line, used by CTest and the scripts:
+  launcher.py make-prefix DIR | remove-prefix DIR | screenshot EXE PROBE PNG
+  launcher.py xvfb -- COMMAND [ARGS...]   COMMAND on a display of its own
+"""
+
+import atexit
+import ctypes
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+SCRIPTS = REPO / "scripts"
+
+
+class HarnessError(RuntimeError):
+    pass
+
+
+def _control_ids():
+    """{name: id} of Form1's controls as child windows, from the C++ sources:
+    the ControlId enumerators of ui/forms.h in creation order, numbered from
+    kFirstControlId of ui/win32/control_ids.h."""
+    forms = (REPO / "ui" / "forms.h").read_text()
+    ids = (REPO / "ui" / "win32" / "control_ids.h").read_text()
+    enum = re.search(r"enum class ControlId\b[^{]*\{(.*?)\};", forms, re.S)
+    first = re.search(r"\bkFirstControlId\s*=\s*(\d+)\s*;", ids)
+    if not enum or not first:
+        raise HarnessError("ui/forms.h or ui/win32/control_ids.h no longer reads as expected")
+    body = re.sub(r"//[^\n]*|/\*.*?\*/", "", enum.group(1), flags=re.S)
+    names = [n.strip() for n in body.split(",") if n.strip()]
+    if not all(re.fullmatch(r"[A-Za-z_]\w*", n) for n in names):
+        raise HarnessError(f"ControlId has enumerators other than plain names: {names}")
+    return {name: int(first.group(1)) + i for i, name in enumerate(names)}
+
+
+CONTROL_IDS = _control_ids()
+NAMES = {cid: name for name, cid in CONTROL_IDS.items()}
+(COMMAND4, TEXT3, COMMAND3, COMMAND2, TEXT2, COMMAND1, TIMER, TEXT1, LABEL, LABEL2,
+ LABEL1) = (CONTROL_IDS[n] for n in ("Command4", "Text3", "Command3", "Command2", "Text2",
+                                     "Command1", "Timer", "Text1", "Label", "Label2", "Label1"))
+
+# Window style bits, for reading the probe's "style".
+WS_VISIBLE = 0x10000000
+WS_TABSTOP = 0x00010000
+WS_HSCROLL = 0x00100000
+WS_VSCROLL = 0x00200000
+ES_MULTILINE = 0x0004
+ES_READONLY = 0x0800
+ES_WANTRETURN = 0x1000
+BS_TYPEMASK = 0x000F
+BS_OWNERDRAW = 0x000B
+SS_TYPEMASK = 0x001F
+SS_LEFT, SS_CENTER, SS_RIGHT = 0, 1, 2
+
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+def _die_with_parent():
+    """Runs in each child before exec: SIGTERM when the harness dies."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    """Polls predicate until it returns a true value, which it returns."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = predicate()
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout} s waiting for {what} (last: {last!r})")
+        time.sleep(interval)
+
+
+def make_prefix(path, fresh=False):
+    args = [str(SCRIPTS / "wine-prefix")] + (["--fresh"] if fresh else []) + [str(path)]
+    subprocess.run(args, check=True, timeout=400)
+
+
+def kill_wineserver(prefix):
+    env = dict(os.environ, WINEPREFIX=str(prefix), **WINE_ENV)
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=30)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, timeout=30)
+
+
+def remove_prefix(path):
+    path = Path(path)
+    if path.exists():
+        kill_wineserver(path)
+    shutil.rmtree(path, ignore_errors=True)
+    Path(str(path) + ".lock").unlink(missing_ok=True)
+
+
+class Display:
+    """Xvfb on a display number it picks itself."""
+
+    def __init__(self, screen="1280x1024x24"):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent)
+        os.close(write_fd)
+        # Xvfb writes the number, then a newline: closing the pipe before the
+        # newline arrives kills it ("Cannot write display number").
+        answer = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not answer.endswith(b"\n"):
+                ready, _, _ = select.select([read_fd], [], [], max(deadline - time.monotonic(), 0))
+                chunk = os.read(read_fd, 64) if ready else b""
+                if not chunk:
+                    break
+                answer += chunk
+        finally:
+            os.close(read_fd)
+        number = answer.decode().strip()
+        if not answer.endswith(b"\n") or not number.isdigit():
+            self.stop()
+            raise HarnessError("Xvfb did not start")
+        self.name = ":" + number
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def run_on_display(command):
+    """Runs command with DISPLAY set to a fresh Xvfb and returns its exit
+    code; then ends the Wine processes of $WINEPREFIX, if one is set (they
+    hold the display), and the display."""
+    display = Display()
+    try:
+        env = dict(os.environ, DISPLAY=display.name)
+        env.pop("XAUTHORITY", None)
+        proc = subprocess.Popen(command, env=env, preexec_fn=_die_with_parent)
+        try:
+            code = proc.wait()
+        except BaseException:
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+            raise
+        return code if code >= 0 else 128 - code
+    finally:
+        prefix = os.environ.get("WINEPREFIX")
+        if prefix and Path(prefix).exists():
+            kill_wineserver(prefix)
+        display.stop()
+
+
+class Probe:
+    """One `probe serve` process; request() sends a command, returns its JSON."""
+
+    def __init__(self, exe, env):
+        self.exe, self.env = str(exe), env
+        self.proc = None
+
+    def _start(self):
+        self.proc = subprocess.Popen(
+            ["wine", self.exe, "serve"], env=self.env, stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        self._buffer = b""
+
+    @staticmethod
+    def _escape(arg):
+        return (str(arg).replace("\\", "\\\\").replace("\t", "\\t")
+                .replace("\n", "\\n").replace("\r", "\\r"))
+
+    def send(self, *args):
+        """Sends a command; reply(timeout) then reads its answer."""
+        if self.proc is None or self.proc.poll() is not None:
+            self._start()
+        line = "\t".join(self._escape(a) for a in args) + "\n"
+        self.proc.stdin.write(line.encode("utf-8"))
+        self.proc.stdin.flush()
+
+    def reply(self, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in self._buffer:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([fd], [], [], max(left, 0))
+            if not ready:
+                self.stop()
+                raise HarnessError(f"probe gave no answer in {timeout} s")
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                self.stop()
+                raise HarnessError("probe ended")
+            self._buffer += chunk
+        line, self._buffer = self._buffer.split(b"\n", 1)
+        return json.loads(line.decode("utf-8"))
+
+    def request(self, *args, timeout=30.0):
+        self.send(*args)
+        return self.reply(timeout)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+
+class App:
+    """One running instance of the program, as a Wine process."""
+
+    def __init__(self, session, proc, window):
+        self.session, self.proc, self.window = session, proc, window
+
+    @property
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout):
+        """The exit code, once the process has ended within timeout seconds."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program still runs {timeout} s later") from None
+
+    def stop(self):
+        """Ends the instance however it is: closes the window, then kills."""
+        if self.running:
+            try:
+                self.session.probe_raw("close")
+                self.proc.wait(5)
+            except (HarnessError, subprocess.TimeoutExpired):
+                self.proc.kill()
+                self.proc.wait()
+        # The next instance must not find this one's window.
+        wait_until(lambda: not self.session.probe_raw("window")["ok"], 10, what="window gone")
+
+
+class Session:
+    _shared = None
+    _failed = None
+
+    @classmethod
+    def shared(cls):
+        """The session of this test process, started on first use."""
+        if cls._failed:
+            raise HarnessError(f"the session could not start: {cls._failed}")
+        if cls._shared is None:
+            try:
+                cls._shared = cls()
+            except Exception as e:
+                cls._failed = str(e)  # the next tests fail at once
+                raise
+            atexit.register(cls._shared.stop)
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                signal.signal(sig, lambda n, f: sys.exit(128 + n))
+        return cls._shared
+
+    def __init__(self, probe_exe=None, prefix=None):
+        self.probe_exe = Path(probe_exe or _env_path("LETTRIMO_PROBE"))
+        self.display = None
+        self.probe = None
+        self.own_prefix = False
+        given = prefix or os.environ.get("LETTRIMO_E2E_PREFIX")
+        if given:
+            self.prefix = Path(given)
+        else:
+            self.prefix = Path(tempfile.mkdtemp(prefix="lettrimo-e2e-")) / "prefix"
+            self.own_prefix = True
+        try:
+            make_prefix(self.prefix)
+            self._start_display_and_desktop()
+        except BaseException:
+            self.stop()
+            raise
+
+    def stop(self):
+        if self.probe:
+            self.probe.stop()
+            self.probe = None
+        # Every Wine process of the prefix, including any instance left behind.
+        if self.prefix.exists():
+            kill_wineserver(self.prefix)
+        if self.display:
+            self.display.stop()
+            self.display = None
+        if self.own_prefix:
+            shutil.rmtree(self.prefix.parent, ignore_errors=True)
+            self.own_prefix = False
+
+    def _start_display_and_desktop(self, attempts=3):
+        """Starts the display and the prefix's Wine processes, and makes sure
+        that windows can be created: when Wine's desktop process fails to
+        start (it has a time limit, which a loaded machine can miss), no
+        window of the session can be created ("no driver could be loaded")."""
+        for attempt in range(1, attempts + 1):
+            self.display = Display()
+            self.env = dict(os.environ, DISPLAY=self.display.name, WINEPREFIX=str(self.prefix),
+                            **WINE_ENV)
+            self.env.pop("XAUTHORITY", None)
+            self.probe = Probe(self.probe_exe, self.env)
+            reply = self.probe_raw("desktop", timeout=90)
+            if reply["ok"]:
+                return
+            print(f"harness: no window can be made on Wine's desktop ({reply['error']}), "
+                  f"attempt {attempt} of {attempts}", file=sys.stderr)
+            self.probe.stop()
+            kill_wineserver(self.prefix)
+            self.display.stop()
+        raise HarnessError("Wine's desktop did not start: no window can be created")
+
+    def probe_raw(self, *args, timeout=30.0):
+        return self.probe.request(*args, timeout=timeout)
+
+    def launch(self, exe=None, args=(), before_window=None, log=None, env_extra=None):
+        """Starts the program and waits for its window.
+
+        before_window, if given, runs after the process starts and before the
+        window is waited for (to catch what happens at start-up). env_extra
+        adds to or overrides the environment of this instance alone."""
+        exe = Path(exe or _env_path("LETTRIMO_EXE"))
+        # The program's own output and Wine's diagnostics, for when it fails.
+        log = Path(log) if log else artifacts_dir() / "last-launch.log"
+        env = dict(self.env, WINEDEBUG="-all,err+winediag")
+        env.update(env_extra or {})
+        with open(log, "wb") as out:
+            proc = subprocess.Popen(["wine", str(exe), *args], env=env, stdout=out,
+                                    stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        try:
+            early = before_window() if before_window else None
+            deadline = time.monotonic() + 30
+            while True:
+                window = self.probe_raw("wait-window", 500, timeout=40)
+                if window["ok"]:
+                    break
+                code = proc.poll()
+                if code is not None or time.monotonic() > deadline:
+                    ended = f" (it ended with exit code {code})" if code is not None else ""
+                    tail = log.read_bytes()[-2000:].decode("utf-8", "replace").strip()
+                    raise HarnessError(f"{exe.name} showed no window{ended}; its output "
+                                       f"({log}):\n{tail or '(none)'}")
+        except BaseException:
+            proc.kill()
+            proc.wait()
+            raise
+        app = App(self, proc, window)
+        app.early = early
+        return app
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=60)
+
+    def screenshot(self, path, rect=None):
+        """Saves the screen, or rect = (x, y, w, h) of it, as a PNG."""
+        Path(path).parent.mkdir(parents=True, exist_ok=True)
+        crop = ["-crop", "{2}x{3}+{0}+{1}".format(*rect)] if rect else []
+        subprocess.run(["import", "-window", "root", *crop, "+repage", str(path)],
+                       env=self.env, check=True, timeout=60)
+        return Path(path)
+
+
+def _env_path(name):
+    value = os.environ.get(name)
+    if not value:
+        raise HarnessError(f"{name} is not set (CTest sets it; see tools/launcher.py)")
+    return value
+
+
+GENERATED_ALPHABET = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+
+
+def generated_text(n, line):
+    """The text of the probe's set-clipboard-generated N LINE: lines of LINE
+    code units ending in CR LF, letters and digits shifting line by line."""
+    body = line - 2
+    a = GENERATED_ALPHABET
+    doubled = a * (2 + body // len(a) + 1)
+    lines = (doubled[k % len(a):k % len(a) + body] + "\r\n" for k in range(n // line + 1))
+    return "".join(lines)[:n]
+
+
+def utf16_digest(text):
+    """(length in UTF-16 code units, CRC-32 of the UTF-16LE bytes): what the
+    probe's clipboard-digest gives for the same text."""
+    import zlib
+    data = text.encode("utf-16-le", "surrogatepass")
+    return len(data) // 2, zlib.crc32(data)
+
+
+def hex16(text):
+    """Hex UTF-16 code units, as the probe's text-hex and set-clipboard-hex."""
+    return text.encode("utf-16-be", "surrogatepass").hex()
+
+
+def window_rect(window):
+    """(x, y, w, h) of a probe "window" answer's frame: Wine draws the frame
+    itself (its windows are unmanaged)."""
+    r = window["window_rect"]
+    return r["x"], r["y"], r["w"], r["h"]
+
+
+def artifacts_dir():
+    """Where screenshots go: under the build tree."""
+    d = Path(os.environ.get("LETTRIMO_E2E_ARTIFACTS") or REPO / "build" / "e2e-artifacts")
+    d.mkdir(parents=True, exist_ok=True)
+    return d
+
+
+class LettrimoTestCase(unittest.TestCase):
+    """A fresh instance of the program for every test, as self.app.
+
+    Helpers take control ids (harness.TEXT1, ...) and screen pixels."""
+
+    launch_in_setup = True
+
+    def setUp(self):
+        self.session = Session.shared()
+        if self.launch_in_setup:
+            self.launch()
+
+    def launch(self, **kwargs):
+        self.app = self.session.launch(**kwargs)
+        self.addCleanup(self.app.stop)
+        return self.app
+
+    # ---- reading state through the probe
+    def probe(self, *args, timeout=30.0):
+        """A probe command's answer; fails the test when the probe reports an error."""
+        reply = self.session.probe_raw(*args, timeout=timeout)
+        if not reply.get("ok"):
+            self.fail(f"probe {' '.join(map(str, args))}: {reply.get('error')}")
+        return reply
+
+    def window(self):
+        return self.probe("window")
+
+    def controls(self):
+        """{id: control} for every child window of the form."""
+        return {c["id"]: c for c in self.probe("controls")["controls"]}
+
+    def text(self, control_id):
+        return self.probe("text", control_id)["text"]
+
+    def focus(self):
+        """The id of the control with the keyboard focus, or None."""
+        return self.probe("focus")["id"]
+
+    def sel(self, control_id):
+        reply = self.probe("sel", control_id)
+        return reply["start"], reply["end"]
+
+    def clipboard(self):
+        return self.probe("clipboard")
+
+    def pixel(self, x, y):
+        """(r, g, b) of a screen pixel (GetPixel on the screen DC reads the
+        X framebuffer under Wine: it agrees with ImageMagick's import)."""
+        p = self.probe("pixel", x, y)
+        return p["r"], p["g"], p["b"]
+
+    # ---- geometry
+    def screen_rect(self, control_id):
+        """(x, y, w, h) of a control on the screen."""
+        w = self.window()
+        r = self.controls()[control_id]["rect"]
+        return w["client_x"] + r["x"], w["client_y"] + r["y"], r["w"], r["h"]
+
+    def screen_point(self, control_id, dx=None, dy=None):
+        """A point in a control, its centre unless offsets are given."""
+        x, y, w, h = self.screen_rect(control_id)
+        return x + (w // 2 if dx is None else dx), y + (h // 2 if dy is None else dy)
+
+    # ---- input
+    def click(self, control_id, button=1, dx=None, dy=None):
+        """Clicks a control: with no window manager this is also how the
+        window gets the X keyboard focus."""
+        x, y = self.screen_point(control_id, dx, dy)
+        self.session.xdotool("mousemove", x, y, "click", button)
+
+    def mouse_down(self, control_id, button=1):
+        x, y = self.screen_point(control_id)
+        self.session.xdotool("mousemove", x, y, "mousedown", button)
+
+    def mouse_up(self, button=1):
+        self.session.xdotool("mouseup", button)
+
+    def type(self, text, delay_ms=20):
+        self.session.xdotool("type", "--delay", delay_ms, "--", text)
+
+    def key(self, *keys, delay_ms=30):
+        """xdotool key names: "Tab", "Return", "ctrl+a", "alt+F4"."""
+        self.session.xdotool("key", "--delay", delay_ms, *keys)
+
+    def screenshot(self, name):
+        """The window as a PNG under the build tree; returns its path."""
+        return self.session.screenshot(artifacts_dir() / name, window_rect(self.window()))
+
+    def wait_until(self, predicate, timeout=10.0, what="condition"):
+        try:
+            return wait_until(predicate, timeout, what=what)
+        except HarnessError as e:
+            self.fail(str(e))
+
+
+def _main(argv):
+    usage = ("usage: launcher.py make-prefix DIR | remove-prefix DIR | screenshot EXE PROBE PNG"
+             " | xvfb -- COMMAND [ARGS...]")
+    if len(argv) >= 3 and argv[:2] == ["xvfb", "--"]:
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, lambda n, f: sys.exit(128 + n))
+        return run_on_display(argv[2:])
+    if len(argv) == 2 and argv[0] == "make-prefix":
+        make_prefix(argv[1], fresh=True)
+    elif len(argv) == 2 and argv[0] == "remove-prefix":
+        remove_prefix(argv[1])
+    elif len(argv) == 4 and argv[0] == "screenshot":
+        exe, probe_exe, png = argv[1:]
+        session = Session(probe_exe=probe_exe)
+        try:
+            app = session.launch(exe=exe)
+            # Past the first ticks and the first paint; a shot is wanted even
+            # when the counter misbehaves.
+            try:
+                wait_until(lambda: session.probe_raw("text", LABEL1).get("text") == "Characters: 0",
+                           5, what="the first tick")
+            except HarnessError as e:
+                print(f"harness: {e}", file=sys.stderr)
+            time.sleep(0.5)
+            session.screenshot(png, window_rect(session.probe_raw("window")))
+            app.stop()
+        finally:
+            session.stop()
+        print(png)
+    else:
+        print(usage, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(_main(sys.argv[1:]))
