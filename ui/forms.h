@@ -86,6 +86,16 @@ struct Status {
   }
 };
 
+// Codes for a failed status where the toolkit gives none: the HRESULTs that
+// the Windows build reports for the same failures.
+inline constexpr std::uint32_t kErrorInvalidArg = 0x80070057;   // E_INVALIDARG
+inline constexpr std::uint32_t kErrorFail = 0x80004005;         // E_FAIL
+inline constexpr std::uint32_t kErrorOutOfMemory = 0x8007000E;  // E_OUTOFMEMORY
+
+// The exit code of a program that ended on a reported error, or that could
+// not start.
+inline constexpr int kFatalExitCode = 1;
+
 // The run-time error raised by a failing status. It names the object, its
 // interface and the operation.
 class RuntimeError : public std::exception {

@@ -1,5 +1,6 @@
 #include "ui/window_description.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace lettrimo::ui {
@@ -111,12 +112,32 @@ const ControlDescription& DescriptionOf(ControlId id) {
   return kTable[static_cast<std::size_t>(id)];
 }
 
+std::span<const ControlId> TabOrder() {
+  struct Order {
+    std::array<ControlId, kControlCount> ids{};
+    std::size_t size = 0;
+  };
+  static constexpr Order kOrder = [] {
+    std::array<const ControlDescription*, kControlCount> found{};
+    std::size_t n = 0;
+    for (const ControlDescription& desc : kTable)
+      if (desc.tab_index >= 0) found[n++] = &desc;
+    std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n),
+              [](const ControlDescription* a, const ControlDescription* b) {
+                return a->tab_index < b->tab_index;
+              });
+    Order order;
+    for (std::size_t i = 0; i < n; ++i) order.ids[i] = found[i]->id;
+    order.size = n;
+    return order;
+  }();
+  return std::span<const ControlId>(kOrder.ids.data(), kOrder.size);
+}
+
 ControlId FirstInTabOrder() {
-  const ControlDescription* first = nullptr;
-  for (const ControlDescription& desc : kTable)
-    if (TakesFocus(desc.kind) && (first == nullptr || desc.tab_index < first->tab_index))
-      first = &desc;
-  return first->id;
+  for (const ControlId id : TabOrder())
+    if (TakesFocus(DescriptionOf(id).kind)) return id;
+  return TabOrder().front();
 }
 
 }  // namespace lettrimo::ui

@@ -85,6 +85,9 @@ const ControlDescription& DescriptionOf(ControlId id);
 constexpr bool TakesFocus(ControlKind kind) {
   return kind == ControlKind::TextBox || kind == ControlKind::CommandButton;
 }
+// The controls that have a tab index, in its order: the order the Tab key
+// follows (a label holds its place in it and never takes the focus).
+std::span<const ControlId> TabOrder();
 // The focusable control with the lowest tab index: it has the focus when the
 // window opens.
 ControlId FirstInTabOrder();

@@ -42,7 +42,7 @@ class FaultInjectingRuntime final : public ForwardingRuntime {
   // The call that was failed, once it has been.
   const std::optional<Fired>& fired() const { return fired_; }
 
-  static constexpr std::uint32_t kInjectedCode = 0x80004005;  // E_FAIL
+  static constexpr std::uint32_t kInjectedCode = kErrorFail;
 
  protected:
   Status Admit(std::string_view object, Operation op) override;

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <vector>
 
 #include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"
@@ -37,9 +36,12 @@ namespace {
 using ui::ControlDescription;
 using ui::ControlId;
 using ui::ControlKind;
+using ui::kErrorFail;
+using ui::kErrorInvalidArg;
+using ui::kErrorOutOfMemory;
+using ui::kFatalExitCode;
 using ui::Status;
 
-constexpr int kFatalExitCode = 1;
 // Qt lays out in pixels of a 96 DPI screen and scales them itself (its own
 // high-DPI support), so the description converts at 96 always.
 constexpr int kLayoutDpi = 96;
@@ -47,10 +49,6 @@ constexpr int kLayoutDpi = 96;
 // whatever interval is asked for; a 1 ms QTimer would tick about 900 times a
 // second for a label that nobody reads faster, at three times the CPU.
 constexpr int kTimerMinimumMs = 10;
-// Error codes in the reports, as the Windows build gives them.
-constexpr std::uint32_t kInvalidArg = 0x80070057;   // E_INVALIDARG
-constexpr std::uint32_t kFail = 0x80004005;         // E_FAIL
-constexpr std::uint32_t kOutOfMemory = 0x8007000E;  // E_OUTOFMEMORY
 
 QString Latin1(std::string_view name) {
   return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
@@ -159,14 +157,14 @@ QWidget* QtForms::CreateWidget(const ControlDescription& desc, QWidget* parent) 
         box->setVerticalScrollBarPolicy(policy);
         box->setPlainText(text);
         connect(box, &QPlainTextEdit::textChanged, this,
-                [this, id = desc.id] { Raise(id, ui::Event::Change); });
+                [this, id = desc.id] { events_.Raise(id, ui::Event::Change); });
         return box;
       } else {
         auto* box = new QLineEdit(text, parent);
         // As much as the box can hold, as on Windows; Qt would cut at 32767.
         box->setMaxLength(std::numeric_limits<int>::max());
         connect(box, &QLineEdit::textChanged, this,
-                [this, id = desc.id] { Raise(id, ui::Event::Change); });
+                [this, id = desc.id] { events_.Raise(id, ui::Event::Change); });
         return box;
       }
     case ControlKind::Label: {
@@ -182,7 +180,7 @@ QWidget* QtForms::CreateWidget(const ControlDescription& desc, QWidget* parent) 
       button->setText(QString(text).replace(u'&', QStringLiteral("&&")));
       button->setAutoDefault(false);
       connect(button, &QPushButton::clicked, this,
-              [this, id = desc.id] { Raise(id, ui::Event::Click); });
+              [this, id = desc.id] { events_.Raise(id, ui::Event::Click); });
       return button;
     }
     case ControlKind::Timer: break;
@@ -201,8 +199,8 @@ bool QtForms::StartTimer(QTimer& timer) {
 }
 
 bool QtForms::CreationFailed(std::string_view object, std::string_view interface_name) {
-  creation_error_ = ui::DescribeCreationFailure(object, interface_name,
-                                                Status::Fail(kOutOfMemory, "not enough memory"));
+  creation_error_ = ui::DescribeCreationFailure(
+      object, interface_name, Status::Fail(kErrorOutOfMemory, "not enough memory"));
   return false;
 }
 
@@ -236,7 +234,7 @@ bool QtForms::Create() {
       timer_->setObjectName(Latin1(desc.name));
       timer_->setInterval(std::max(desc.interval_ms, kTimerMinimumMs));
       connect(timer_, &QTimer::timeout, this,
-              [this, id = desc.id] { Raise(id, ui::Event::Timer); });
+              [this, id = desc.id] { events_.Raise(id, ui::Event::Timer); });
       continue;
     }
     QWidget* w = CreateWidget(desc, window_.get());
@@ -276,29 +274,24 @@ bool QtForms::Create() {
   }
 
   // The focus follows the tab index; labels and the timer never take it.
-  std::vector<const ControlDescription*> order;
-  for (const ControlDescription& desc : ui::ControlTable()) {
-    QWidget* w = widget(desc.id);
-    if (desc.tab_index >= 0 && w != nullptr && w->focusPolicy() != Qt::NoFocus)
-      order.push_back(&desc);
+  QWidget* previous = nullptr;
+  for (const ControlId id : ui::TabOrder()) {
+    QWidget* w = widget(id);
+    if (w == nullptr || w->focusPolicy() == Qt::NoFocus) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, w);
+    previous = w;
   }
-  std::sort(order.begin(), order.end(),
-            [](const ControlDescription* a, const ControlDescription* b) {
-              return a->tab_index < b->tab_index;
-            });
-  for (std::size_t i = 1; i < order.size(); ++i)
-    QWidget::setTabOrder(widget(order[i - 1]->id), widget(order[i]->id));
   return true;
 }
 
 int QtForms::Run(ui::EventSink& events) {
-  if (!Open(events) || fatal_) return kFatalExitCode;
+  if (!Open(events) || events_.ended()) return kFatalExitCode;
   const int code = QApplication::exec();
-  return fatal_ ? kFatalExitCode : code;
+  return events_.ended() ? kFatalExitCode : code;
 }
 
 bool QtForms::Open(ui::EventSink& events) {
-  events_ = &events;
+  events_.Connect(events);
   bool created = false;
   try {
     created = Create();
@@ -326,23 +319,17 @@ bool QtForms::Open(ui::EventSink& events) {
 
 int QtForms::timer_interval() const { return timer_ != nullptr ? timer_->interval() : 0; }
 
-ControlId QtForms::IdOf(const QObject* object, bool& found) const {
-  for (std::size_t i = 0; i < widgets_.size(); ++i) {
-    if (widgets_[i] != nullptr && widgets_[i] == object) {
-      found = true;
-      return static_cast<ControlId>(i);
-    }
-  }
-  found = false;
-  return ControlId::Text1;
+std::optional<ControlId> QtForms::IdOf(const QObject* object) const {
+  for (std::size_t i = 0; i < widgets_.size(); ++i)
+    if (widgets_[i] == object && object != nullptr) return static_cast<ControlId>(i);
+  return std::nullopt;
 }
 
 bool QtForms::eventFilter(QObject* watched, QEvent* event) {
-  bool found = false;
-  const ControlId id = IdOf(watched, found);
-  if (!found) return false;
+  const std::optional<ControlId> id = IdOf(watched);
+  if (!id) return false;
   try {
-    if (ui::DescriptionOf(id).kind == ControlKind::CommandButton) return OnButtonMouse(id, event);
+    if (ui::DescriptionOf(*id).kind == ControlKind::CommandButton) return OnButtonMouse(*id, event);
     if (auto* box = qobject_cast<QPlainTextEdit*>(watched)) return OnBoxKey(box, event);
   } catch (...) {
     // Nothing thrown gets back into Qt's event delivery.
@@ -372,10 +359,10 @@ bool QtForms::OnButtonMouse(ControlId id, QEvent* event) {
   }
   constexpr float kTwipsPerPixel = static_cast<float>(ui::kTwipsPerInch) / kLayoutDpi;
   const QPointF at = mouse->position();
-  Raise(id, which,
-        ui::MouseArgs{button, ShiftState(mouse->modifiers()),
-                      static_cast<float>(at.x()) * kTwipsPerPixel,
-                      static_cast<float>(at.y()) * kTwipsPerPixel});
+  events_.Raise(id, which,
+                ui::MouseArgs{button, ShiftState(mouse->modifiers()),
+                              static_cast<float>(at.x()) * kTwipsPerPixel,
+                              static_cast<float>(at.y()) * kTwipsPerPixel});
   return false;
 }
 
@@ -402,11 +389,6 @@ bool QtForms::OnBoxKey(QPlainTextEdit* box, QEvent* event) {
   return true;
 }
 
-void QtForms::Raise(ControlId id, ui::Event event, const ui::MouseArgs& args) {
-  if (fatal_ || events_ == nullptr) return;
-  events_->Raise(id, event, args);
-}
-
 QPlainTextEdit* QtForms::MultiLineBox(ControlId id) const {
   return multi_line_boxes_[static_cast<std::size_t>(id)];
 }
@@ -424,12 +406,12 @@ Status QtForms::ReadText(ControlId box, Text& out) {
     out = FromQString(line->text());
     return Status::Ok();
   }
-  return Status::Fail(kInvalidArg, "not a text box");
+  return Status::Fail(kErrorInvalidArg, "not a text box");
 }
 
 Status QtForms::WriteText(ControlId box, const Text& text) {
   // Only a box with a Change handler needs to know whether the text changed.
-  const bool raise = events_ != nullptr && events_->HasHandler(box, ui::Event::Change);
+  const bool raise = events_.ListensForChange(box);
   bool changed = false;
   if (QPlainTextEdit* edit = MultiLineBox(box)) {
     // The runtime raises Change itself, once, below. Only what differs is
@@ -445,9 +427,9 @@ Status QtForms::WriteText(ControlId box, const Text& text) {
     }
     changed = raise && line->text() != before;
   } else {
-    return Status::Fail(kInvalidArg, "not a text box");
+    return Status::Fail(kErrorInvalidArg, "not a text box");
   }
-  if (changed) Raise(box, ui::Event::Change);
+  events_.Written(box, changed);
   return Status::Ok();
 }
 
@@ -463,14 +445,14 @@ Status QtForms::ReadSelStart(ControlId box, std::int32_t& out) {
     out = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
     return Status::Ok();
   }
-  return Status::Fail(kInvalidArg, "not a text box");
+  return Status::Fail(kErrorInvalidArg, "not a text box");
 }
 
 Status QtForms::WriteBackColor(ControlId id, ui::Colour colour) {
   QWidget* w = widget(id);
   QColor qcolour;
   if (w == nullptr || !ToQColor(colour, qcolour))
-    return Status::Fail(kInvalidArg, "invalid colour");
+    return Status::Fail(kErrorInvalidArg, "invalid colour");
   switch (ui::DescriptionOf(id).kind) {
     case ControlKind::TextBox:
       // A multi-line box's colour is its text area's: the scroll bars keep
@@ -486,7 +468,7 @@ Status QtForms::WriteBackColor(ControlId id, ui::Colour colour) {
       w->setAutoFillBackground(true);
       SetRole(w, QPalette::Window, qcolour);
       break;
-    case ControlKind::Timer: return Status::Fail(kInvalidArg, "the timer has no colour");
+    case ControlKind::Timer: return Status::Fail(kErrorInvalidArg, "the timer has no colour");
   }
   return Status::Ok();
 }
@@ -504,12 +486,12 @@ Status QtForms::WriteLocked(ControlId box, bool locked) {
     line->setReadOnly(locked);
     return Status::Ok();
   }
-  return Status::Fail(kInvalidArg, "not a text box");
+  return Status::Fail(kErrorInvalidArg, "not a text box");
 }
 
 Status QtForms::WriteCaption(ControlId id, const Text& caption) {
   QLabel* label = labels_[static_cast<std::size_t>(id)];
-  if (label == nullptr) return Status::Fail(kInvalidArg, "not a label");
+  if (label == nullptr) return Status::Fail(kErrorInvalidArg, "not a label");
   // The timer writes the caption every tick; an unchanged one costs nothing.
   const QStringView wanted(caption.data(), static_cast<qsizetype>(caption.size()));
   if (QStringView(label->text()) != wanted) label->setText(wanted.toString());
@@ -517,33 +499,33 @@ Status QtForms::WriteCaption(ControlId id, const Text& caption) {
 }
 
 Status QtForms::ReadClipboard() {
-  if (QGuiApplication::clipboard() == nullptr) return Status::Fail(kFail, "no clipboard");
+  if (QGuiApplication::clipboard() == nullptr) return Status::Fail(kErrorFail, "no clipboard");
   return Status::Ok();
 }
 
 Status QtForms::ClipboardClear() {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) return Status::Fail(kFail, "no clipboard");
+  if (clipboard == nullptr) return Status::Fail(kErrorFail, "no clipboard");
   clipboard->clear(QClipboard::Clipboard);
   return Status::Ok();
 }
 
 Status QtForms::ClipboardSetText(const Text& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) return Status::Fail(kFail, "no clipboard");
+  if (clipboard == nullptr) return Status::Fail(kErrorFail, "no clipboard");
   auto* data = new QMimeData;
   data->setText(ToQString(text));
   clipboard->setMimeData(data, QClipboard::Clipboard);  // the clipboard owns it
   // The clipboard gives back what it holds: our data only if it took it (on
   // X11, only if the program became the selection's owner).
   if (clipboard->mimeData(QClipboard::Clipboard) != data)
-    return Status::Fail(kFail, "the clipboard could not be taken");
+    return Status::Fail(kErrorFail, "the clipboard could not be taken");
   return Status::Ok();
 }
 
 void QtForms::ReportFatal(const std::string& message) noexcept {
-  if (fatal_) return;
-  fatal_ = true;
+  if (events_.ended()) return;
+  events_.End();
   // The message box runs its own event loop: no tick may reach a handler.
   if (timer_ != nullptr) timer_->stop();
   try {

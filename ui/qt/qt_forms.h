@@ -8,10 +8,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "ui/forms.h"
+#include "ui/runtime_events.h"
 #include "ui/window_description.h"
 
 class QFont;
@@ -61,7 +63,7 @@ class QtForms : public QObject, public ui::FormsRuntime {
   QWidget* widget(ui::ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
   // The timer's interval as delivered, in milliseconds.
   int timer_interval() const;
-  bool ended() const { return fatal_; }
+  bool ended() const { return events_.ended(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,11 +78,10 @@ class QtForms : public QObject, public ui::FormsRuntime {
  private:
   bool Create();
   bool CreationFailed(std::string_view object, std::string_view interface_name);
-  void Raise(ui::ControlId id, ui::Event event, const ui::MouseArgs& args = {});
   bool OnButtonMouse(ui::ControlId id, QEvent* event);
   bool OnBoxKey(QPlainTextEdit* box, QEvent* event);
   QPlainTextEdit* MultiLineBox(ui::ControlId id) const;
-  ui::ControlId IdOf(const QObject* object, bool& found) const;
+  std::optional<ui::ControlId> IdOf(const QObject* object) const;
 
   std::unique_ptr<QStyle> style_;
   std::unique_ptr<QWidget> window_;
@@ -92,9 +93,8 @@ class QtForms : public QObject, public ui::FormsRuntime {
   // One for each multi-line box; gone before the widgets.
   std::array<std::unique_ptr<PlainTextWriter>, ui::kControlCount> writers_;
   QTimer* timer_ = nullptr;
-  ui::EventSink* events_ = nullptr;
+  ui::RuntimeEvents events_;
   std::string creation_error_;
-  bool fatal_ = false;
 };
 
 }  // namespace lettrimo::qt

@@ -19,10 +19,10 @@ namespace {
 using ui::ControlDescription;
 using ui::ControlId;
 using ui::ControlKind;
+using ui::kFatalExitCode;
 using ui::Status;
 
 constexpr UINT_PTR kTimerId = 1;
-constexpr int kFatalExitCode = 1;
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 wchar_t* Wide(Text& text) { return reinterpret_cast<wchar_t*>(text.data()); }
@@ -108,7 +108,7 @@ int Win32Forms::Run(ui::EventSink& events, int show_command) {
 }
 
 bool Win32Forms::Open(ui::EventSink& events, int show_command) {
-  events_ = &events;
+  events_.Connect(events);
   // Load system DLLs from the system folder only.
   using SetDirsFn = BOOL(WINAPI*)(DWORD);
   if (const auto set_dirs = SystemFunction<SetDirsFn>(L"kernel32.dll", "SetDefaultDllDirectories"))
@@ -244,7 +244,7 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return reinterpret_cast<LRESULT>(
           OnCtlColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam)));
     case WM_TIMER:
-      if (wparam == kTimerId) Raise(ControlId::Timer, ui::Event::Timer);
+      if (wparam == kTimerId) events_.Raise(ControlId::Timer, ui::Event::Timer);
       return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wparam) != WA_INACTIVE); return 0;
     case WM_SETFOCUS: OnActivate(true); return 0;
@@ -316,18 +316,12 @@ bool Win32Forms::CreateControls() {
     // Not shown yet: nothing to redraw.
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(desc)), FALSE);
   }
-  // The Tab key follows the window order: put the focusable controls in it
-  // by tab index. No two controls overlap, so this changes nothing visible.
-  std::vector<const ControlDescription*> order;
-  for (const ControlDescription& desc : ui::ControlTable())
-    if (desc.tab_index >= 0 && control(desc.id).hwnd != nullptr) order.push_back(&desc);
-  std::sort(order.begin(), order.end(),
-            [](const ControlDescription* a, const ControlDescription* b) {
-              return a->tab_index < b->tab_index;
-            });
+  // The Tab key follows the window order: put the controls in it by tab
+  // index. No two controls overlap, so this changes nothing visible.
   HWND after = HWND_TOP;
-  for (const ControlDescription* desc : order) {
-    const HWND h = control(desc->id).hwnd;
+  for (const ControlId id : ui::TabOrder()) {
+    const HWND h = control(id).hwnd;
+    if (h == nullptr) continue;
     ::SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = h;
   }
@@ -451,11 +445,11 @@ void Win32Forms::OnCommand(int id, int code) {
   const auto control_id = static_cast<ControlId>(index);
   const ControlKind kind = ui::DescriptionOf(control_id).kind;
   if (kind == ControlKind::CommandButton && code == BN_CLICKED) {
-    Raise(control_id, ui::Event::Click);
+    events_.Raise(control_id, ui::Event::Click);
   } else if (kind == ControlKind::TextBox && code == EN_CHANGE && writing_ == 0) {
     // The runtime raises Change itself for its own writes.
     control(control_id).writer.Forget();
-    Raise(control_id, ui::Event::Change);
+    events_.Raise(control_id, ui::Event::Change);
   }
 }
 
@@ -499,16 +493,11 @@ LRESULT Win32Forms::OnButtonMouse(HWND button, ControlId id, WNDPROC original, U
       which, ShiftState(wparam),
       static_cast<float>(GET_X_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_),
       static_cast<float>(GET_Y_LPARAM(lparam)) * ui::kTwipsPerInch / static_cast<float>(dpi_)};
-  Raise(id, event, args);
+  events_.Raise(id, event, args);
   // The second press of a double click is a press like any other: without
   // this an owner-drawn button shows no pushed state and sends no click.
   if (message == WM_LBUTTONDBLCLK) message = WM_LBUTTONDOWN;
   return ::CallWindowProcW(original, button, message, wparam, lparam);
-}
-
-void Win32Forms::Raise(ControlId id, ui::Event event, const ui::MouseArgs& args) {
-  if (fatal_ || events_ == nullptr) return;
-  events_->Raise(id, event, args);
 }
 
 HBRUSH Win32Forms::BrushFor(ui::Colour colour) {
@@ -600,8 +589,7 @@ Status Win32Forms::WriteText(ControlId box, const Text& text) {
     ok = c.writer.Write(c.hwnd, text, &changed);
   }
   if (!ok) return LastError();
-  if (changed && events_ != nullptr && events_->HasHandler(box, ui::Event::Change))
-    Raise(box, ui::Event::Change);
+  events_.Written(box, changed);
   return Status::Ok();
 }
 
@@ -617,7 +605,7 @@ Status Win32Forms::ReadSelStart(ControlId box, std::int32_t& out) {
 
 Status Win32Forms::WriteBackColor(ControlId id, ui::Colour colour) {
   if (ui::IsSystemColour(colour) && ::GetSysColorBrush(ui::SystemColourIndex(colour)) == nullptr)
-    return Status::Fail(static_cast<std::uint32_t>(E_INVALIDARG), "invalid colour");
+    return Status::Fail(ui::kErrorInvalidArg, "invalid colour");
   Control& c = control(id);
   c.back_colour = colour;
   c.has_back_colour = true;
@@ -667,7 +655,7 @@ Status Win32Forms::ClipboardSetText(const Text& text) {
 }
 
 void Win32Forms::ReportFatal(const std::string& message) noexcept {
-  fatal_ = true;
+  events_.End();
   exit_code_ = kFatalExitCode;
   // A message box runs its own message loop: stop the ticks first.
   if (window() != nullptr) ::KillTimer(window(), kTimerId);
@@ -681,7 +669,7 @@ void Win32Forms::ReportFatal(const std::string& message) noexcept {
 }
 
 void Win32Forms::Fatal(const char* where) noexcept {
-  if (fatal_) return;
+  if (events_.ended()) return;
   try {
     ReportFatal(std::string("Run-time error in ") + where);
   } catch (...) {

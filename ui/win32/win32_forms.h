@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "ui/forms.h"
+#include "ui/runtime_events.h"
 #include "ui/win32/control_ids.h"
-#include "ui/win32/win32_text_write.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/win32_text_write.h"
 #include "ui/window_description.h"
 
 namespace lettrimo::win32 {
@@ -94,7 +95,6 @@ class Win32Forms : public ui::FormsRuntime {
   // Start-up stops: the report names what could not be created.
   bool CreationFailed(std::string_view object, std::string_view interface_name);
   void LoadIcons(int dpi);
-  void Raise(ui::ControlId id, ui::Event event, const ui::MouseArgs& args = {});
   void Fatal(const char* what) noexcept;
   HBRUSH BrushFor(ui::Colour colour);
   Control& control(ui::ControlId id) { return controls_[static_cast<std::size_t>(id)]; }
@@ -104,7 +104,7 @@ class Win32Forms : public ui::FormsRuntime {
   unique_hwnd window_;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;
   std::array<Control, ui::kControlCount> controls_{};
-  ui::EventSink* events_ = nullptr;
+  ui::RuntimeEvents events_;
   unique_hfont window_font_;
   // The labels' fonts, one per description.
   std::vector<std::pair<ui::FontDescription, unique_hfont>> fonts_;
@@ -115,7 +115,6 @@ class Win32Forms : public ui::FormsRuntime {
   int writing_ = 0;  // >0 while the runtime itself writes a box's text
   std::string creation_error_;
   bool created_ = false;
-  bool fatal_ = false;
   int exit_code_ = 0;
 };
 

@@ -4,6 +4,11 @@
 
 namespace lettrimo::win32 {
 
+// The codes that the Qt build reports for the same failures.
+static_assert(ui::kErrorInvalidArg == static_cast<std::uint32_t>(E_INVALIDARG));
+static_assert(ui::kErrorFail == static_cast<std::uint32_t>(E_FAIL));
+static_assert(ui::kErrorOutOfMemory == static_cast<std::uint32_t>(E_OUTOFMEMORY));
+
 std::wstring FromUtf8(const std::string& utf8) {
   if (utf8.empty()) return {};
   const int n =
