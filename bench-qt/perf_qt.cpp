@@ -41,8 +41,8 @@
 #include "ui/dispatch.h"
 #include "ui/form1.h"
 #include "ui/forwarding_runtime.h"
-#include "ui/qt/qt_text_write.h"
 #include "ui/qt/qt_forms.h"
+#include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"
 
 namespace {

@@ -29,10 +29,10 @@
 #include "ui/dispatch.h"
 #include "ui/form1.h"
 #include "ui/text_replacement.h"
-#include "ui/win32/win32_text_write.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 #include "ui/win32/win32_system.h"
+#include "ui/win32/win32_text_write.h"
 #include "ui/win32/word_break.h"
 
 namespace lettrimo::perf {

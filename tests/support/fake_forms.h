@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/dispatch.h"
 #include "tests/faults/fault_injection.h"
+#include "ui/dispatch.h"
 #include "ui/forms.h"
 
 namespace lettrimo::testing {

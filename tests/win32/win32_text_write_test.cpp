@@ -17,8 +17,8 @@
 
 #include "snippet/snippet.h"
 #include "tests/support/sample_text.h"
-#include "ui/win32/win32_text_write.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/win32_text_write.h"
 #include "ui/window_description.h"
 
 namespace lettrimo::win32 {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/dispatch.h"
 #include "tests/faults/fault_injection.h"
+#include "ui/dispatch.h"
 #include "ui/form1.h"
 #include "ui/qt/qt_forms.h"
 

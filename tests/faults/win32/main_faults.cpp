@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "ui/dispatch.h"
 #include "tests/faults/fault_injection.h"
-#include "ui/form1.h"
 #include "tests/faults/win32/syscolour_hook.h"
+#include "ui/dispatch.h"
+#include "ui/form1.h"
 #include "ui/win32/win32_forms.h"
 
 namespace {
