@@ -27,6 +27,7 @@
 #include <limits>
 #include <new>
 
+#include "ui/qt/qt_system.h"
 #include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"
 
@@ -49,30 +50,6 @@ constexpr int kLayoutDpi = 96;
 // whatever interval is asked for; a 1 ms QTimer would tick about 900 times a
 // second for a label that nobody reads faster, at three times the CPU.
 constexpr int kTimerMinimumMs = 10;
-
-QString Latin1(std::string_view name) {
-  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-Text FromQString(const QString& text) {
-  return Text(reinterpret_cast<const char16_t*>(text.utf16()),
-              static_cast<std::size_t>(text.size()));
-}
-
-QFont FontOf(const ui::FontDescription& desc) {
-  // Where the face is missing, fontconfig's sans serif stands in for it
-  // (DejaVu Sans on Debian), at the same size and weight. Wine's Tahoma,
-  // which the Windows build falls back to, has a bold face that draws no
-  // heavier than its regular one.
-  QFont font(ToQString(desc.face));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(desc.centipoints / 100.0);
-  font.setWeight(static_cast<QFont::Weight>(desc.weight));  // the same 100-900 scale
-  font.setItalic(desc.italic);
-  font.setUnderline(desc.underline);
-  font.setStrikeOut(desc.strikeout);
-  return font;
-}
 
 // The system colours that have a palette role of the same meaning.
 bool SystemColour(int index, QColor& out) {

@@ -16,8 +16,6 @@
 namespace lettrimo::qt {
 namespace {
 
-constexpr char16_t kBreak = 0x2029;  // QChar::ParagraphSeparator
-
 // How many CR LF pairs lie wholly inside text[0, n): each is two characters
 // to the handlers and one position in the document.
 template <class C>
@@ -33,43 +31,6 @@ std::size_t CrLfPairs(const KeptText& text, std::size_t at, std::size_t n) {
                        : CrLfPairs(text.wide().data() + at, n);
 }
 
-// Sixteen units at a time in the compiler's vector types, which make the
-// test for a unit of 0x100 or more and the narrowing a few instructions
-// each: twice as fast as a plain loop, faster than copying the text.
-constexpr std::size_t kVector = 16;
-using Units = std::uint16_t __attribute__((vector_size(kVector * 2)));
-using Bytes = std::uint8_t __attribute__((vector_size(kVector)));
-
-bool AllNarrow(const Units& units) {
-  const Units high = units >> 8;
-  std::uint64_t words[kVector / 4];
-  std::memcpy(words, &high, sizeof words);
-  return (words[0] | words[1] | words[2] | words[3]) == 0;
-}
-
-// Whether every unit of text is below 0x100; while each is, its units as
-// bytes into out, unless out is null.
-bool NarrowInto(TextView text, char* out) {
-  const char16_t* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (; i + kVector <= n; i += kVector) {
-    Units units;
-    std::memcpy(&units, p + i, sizeof units);
-    if (!AllNarrow(units)) return false;
-    if (out == nullptr) continue;
-    const Bytes bytes = __builtin_convertvector(units, Bytes);
-    std::memcpy(out + i, &bytes, sizeof bytes);
-  }
-  for (; i < n; ++i) {
-    if (p[i] > 0xFF) return false;
-    if (out != nullptr) out[i] = static_cast<char>(p[i]);
-  }
-  return true;
-}
-
-bool IsNarrow(TextView text) { return NarrowInto(text, nullptr); }
-
 // Whether every line break in `text` is a CR LF, so that each break is two
 // characters to the handlers and one position in the document, and every
 // other character one of each.
@@ -79,7 +40,7 @@ bool OnlyCrLfBreaks(TextView text) {
     const char16_t c = text[i];
     if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
       ++i;
-    else if (c == u'\r' || c == u'\n' || c == kBreak || c == 0xFDD0 || c == 0xFDD1)
+    else if (c == u'\r' || c == u'\n' || c == kParagraphBreak || c == 0xFDD0 || c == 0xFDD1)
       return false;
   }
   return true;
@@ -214,40 +175,6 @@ Text KeptText::Piece(std::size_t at, std::size_t n) const {
   Text out(n, u'\0');
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(bytes_[at + i]);
   return out;
-}
-
-QString DocumentForm(TextView text) {
-  QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-  auto* const begin = reinterpret_cast<char16_t*>(out.data());
-  char16_t* w = begin;
-  const char16_t* p = text.data();
-  const char16_t* const end = p + text.size();
-  while (p != end) {
-    char16_t c = *p++;
-    if (c == u'\r') {
-      if (p != end && *p == u'\n') ++p;
-      c = kBreak;
-    } else if (c == u'\n' || c == 0xFDD0 || c == 0xFDD1) {
-      c = kBreak;
-    }
-    *w++ = c;
-  }
-  out.truncate(w - begin);
-  return out;
-}
-
-void HandlerForm(const QString& raw, qsizetype blocks, Text& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(raw.size() + blocks));
-  const char16_t* p = reinterpret_cast<const char16_t*>(raw.utf16());
-  const char16_t* const end = p + raw.size();
-  while (p != end) {
-    const char16_t* const brk = std::find(p, end, kBreak);
-    out.append(p, brk);
-    if (brk == end) break;
-    out.append(u"\r\n", 2);
-    p = brk + 1;
-  }
 }
 
 ui::ReplacementLimits QtReplacementLimits() { return {}; }

@@ -12,25 +12,12 @@
 #include <string_view>
 
 #include "snippet/snippet.h"
+#include "ui/qt/qt_system.h"
 #include "ui/text_replacement.h"
 
 class QPlainTextEdit;
 
 namespace lettrimo::qt {
-
-inline QString ToQString(TextView text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// What a document holds once `text` is written into it: each line break
-// (CR LF, a lone CR or LF, U+2029, and the frame marks U+FDD0 and U+FDD1,
-// which QTextCursor::insertText also takes for breaks) as one U+2029.
-QString DocumentForm(TextView text);
-// What the handlers see of a document's raw text (QTextDocument::toRawText,
-// `blocks` its block count): each U+2029 as CR LF, every other code unit
-// unchanged (toPlainText would turn U+2028 into a break and U+00A0 into a
-// space).
-void HandlerForm(const QString& raw, qsizetype blocks, Text& out);
 
 // The limits for a QPlainTextEdit, from the keystroke benchmark
 // (BENCHMARKS.md): the planner's defaults.
