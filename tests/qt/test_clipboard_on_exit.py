@@ -12,6 +12,7 @@ text and then owns the clipboard itself).
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -33,8 +34,9 @@ class ClipboardManager(threading.Thread):
     """Owns CLIPBOARD_MANAGER; on SAVE_TARGETS fetches the text and takes the
     clipboard over, then serves it as UTF8_STRING."""
 
-    def __init__(self):
+    def __init__(self, answers=True):
         super().__init__(daemon=True)
+        self.answers = answers
         self.d = display.Display()
         self.win = self.d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
         atom = self.d.intern_atom
@@ -59,6 +61,8 @@ class ClipboardManager(threading.Thread):
                 continue
             if e.selection == self.manager and e.target == self.save:
                 self.save_requested.set()
+                if not self.answers:
+                    continue  # a manager that hangs
                 self.win.convert_selection(self.clipboard, self.utf8, self.prop, X.CurrentTime)
                 self.d.flush()
                 while True:
@@ -96,8 +100,11 @@ def xdotool(*args):
 class ClipboardOnExit(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
+        self.start()
+
+    def start(self):
         runtime = os.path.join(self.tmp.name, "runtime")
-        os.mkdir(runtime, 0o700)
+        os.makedirs(runtime, 0o700, exist_ok=True)
         env = dict(os.environ, HOME=self.tmp.name, XDG_RUNTIME_DIR=runtime)
         self.app = subprocess.Popen([PROGRAM], env=env, stderr=subprocess.DEVNULL)
         self.window = None
@@ -157,6 +164,60 @@ class ClipboardOnExit(unittest.TestCase):
         self.assertTrue(manager.save_requested.is_set(), "the manager was not asked to save")
         self.assertEqual(clipboard_text(), "kept after closing")
         self.assertLess(took, 5, "closing waited on the manager")
+
+    def test_3_a_signal_closes_as_the_close_button_does(self):
+        manager = ClipboardManager()
+        manager.start()
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                if self.app.poll() is not None:
+                    self.start()
+                manager.save_requested.clear()
+                text = "kept after " + sig.name
+                self.copy(text)
+                self.app.send_signal(sig)
+                self.assertEqual(self.app.wait(timeout=15), 0)
+                self.assertTrue(manager.save_requested.is_set(), "the manager was not asked to save")
+                self.assertEqual(clipboard_text(), text)
+
+    def test_4_a_second_signal_ends_the_program_at_once(self):
+        manager = ClipboardManager(answers=False)
+        manager.start()
+        self.copy("never saved")
+        self.app.send_signal(signal.SIGTERM)
+        # The first signal has the program hand the text over; it waits on
+        # the manager, which never answers.
+        self.assertTrue(manager.save_requested.wait(15), "the manager was not asked to save")
+        self.app.send_signal(signal.SIGINT)
+        self.assertEqual(self.app.wait(timeout=15), -signal.SIGINT)
+
+
+class NoDisplay(unittest.TestCase):
+    """Where no window can be opened: one line that names the display tried,
+    exit code 1, no abort (and no core)."""
+
+    def test_no_usable_display(self):
+        taken = {int(n[1:]) for n in os.listdir("/tmp/.X11-unix") if n[1:].isdigit()} \
+            if os.path.isdir("/tmp/.X11-unix") else set()
+        free = next(n for n in range(100, 1000)
+                    if n not in taken and not os.path.exists(f"/tmp/.X{n}-lock"))
+        cases = [(None, "DISPLAY is not set"), ("", "DISPLAY is empty"),
+                 ("garbage", '"garbage"'), (f":{free}", f'":{free}"')]
+        for value, named in cases:
+            with self.subTest(DISPLAY=value):
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+                if value is not None:
+                    env["DISPLAY"] = value
+                with tempfile.TemporaryDirectory() as home:
+                    env.update(HOME=home, XDG_RUNTIME_DIR=home)
+                    got = subprocess.run([PROGRAM], env=env, capture_output=True, text=True,
+                                         timeout=30, cwd=home)
+                    self.assertEqual(got.returncode, 1, got.stderr)
+                    lines = got.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, got.stderr)
+                    self.assertIn(named, lines[0])
+                    self.assertEqual(os.listdir(home), [], "something was left behind")
 
 
 if __name__ == "__main__":

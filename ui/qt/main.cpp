@@ -5,9 +5,12 @@
 #include "ui/dispatch.h"
 #include "ui/form1.h"
 #include "ui/qt/qt_forms.h"
+#include "ui/qt/qt_session.h"
 
 int main(int argc, char** argv) {
+  lettrimo::qt::StartUpGuard start_up;  // one line and exit 1 with no display
   QApplication app(argc, argv);
+  start_up.Release();
   // Lets the desktop match the window to the installed lettrimo.desktop.
   QGuiApplication::setDesktopFileName(QStringLiteral("lettrimo"));
   lettrimo::qt::QtForms runtime;

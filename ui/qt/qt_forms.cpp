@@ -27,6 +27,7 @@
 #include <limits>
 #include <new>
 
+#include "ui/qt/qt_session.h"
 #include "ui/qt/qt_system.h"
 #include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"
@@ -263,6 +264,7 @@ bool QtForms::Create() {
 
 int QtForms::Run(ui::EventSink& events) {
   if (!Open(events) || events_.ended()) return kFatalExitCode;
+  const CloseOnSignals close_on_signals(*window_);
   const int code = QApplication::exec();
   return events_.ended() ? kFatalExitCode : code;
 }

@@ -1,0 +1,42 @@
+// How the Linux program meets its session: a display it cannot open, and the
+// signals that ask it to end.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace lettrimo::qt {
+
+// From construction until Release: if the platform cannot start (no display,
+// an unreachable one), the program prints one line naming the display it
+// tried and exits with code 1, in place of Qt's report and abort. Messages
+// the start-up logs meanwhile are passed on at Release.
+class StartUpGuard {
+ public:
+  StartUpGuard();
+  ~StartUpGuard();
+  StartUpGuard(const StartUpGuard&) = delete;
+  StartUpGuard& operator=(const StartUpGuard&) = delete;
+  void Release();
+};
+
+// While it lives, SIGTERM, SIGINT and SIGHUP close `window` as its close
+// button does, so that the program ends as after a normal close (the
+// clipboard handed over included); a second signal ends it at once.
+class CloseOnSignals : public QObject {
+ public:
+  explicit CloseOnSignals(QWidget& window);
+  ~CloseOnSignals() override;
+  CloseOnSignals(const CloseOnSignals&) = delete;
+  CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+
+ private:
+  void OnSignal();
+
+  QWidget& window_;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace lettrimo::qt
