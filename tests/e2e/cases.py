@@ -942,17 +942,18 @@ def failure_path(plan, trigger, stands):
     return run
 
 
-def creation_failure(kind, what):
-    """Start-up that cannot create something: one report naming it, the
-    half-built window never shown, exit code 1 once it is dismissed."""
+def creation_failure(kind, what, why):
+    """Start-up that cannot create something: one report naming it and what
+    went wrong, the half-built window never shown, exit code 1 once it is
+    dismissed."""
     def run(r):
         reports = r.d.start_without_window("faults", {"LETTRIMO_FAIL": f"Create:{kind}"})
         r.t.assertEqual(len(reports), 1, "one report")
         texts = reports[0]["texts"]
         what_failed = r.value(what)
         r.t.assertEqual(len(texts), 1, texts)
-        r.t.assertTrue(texts[0].startswith(f"Run-time error: {what_failed} could not be created"),
-                       texts[0])
+        r.t.assertTrue(texts[0].startswith(f"Run-time error: {what_failed} could not be created"
+                                           f" {r.value(why)}"), texts[0])
         r.t.assertFalse(r.d.main_window_shown(), "the half-built window is shown")
         r.t.assertTrue(r.d.running, "the report waits for the user")
         # A click that comes while the box is still being shown can be lost
@@ -967,14 +968,21 @@ def creation_failure(kind, what):
     return run
 
 
-# The first control of each kind in creation order, the window's font, the timer.
+# The first control of each kind in creation order, the window's font, the
+# timer, and why each failed: the fault build's Win32 calls fail with the
+# system's ERROR_NOT_ENOUGH_MEMORY, its Qt ones each as that call can.
+def _why(qt):
+    return per_runtime(win32="(error 0x00000008)", qt=f"(error 0x80004005): {qt}")
+
+
 CREATION_FAILURES = [
-    ("TextBox", "Text3 (TextBox)"),
-    ("Label", "Label (Label)"),
-    ("CommandButton", "Command4 (CommandButton)"),
+    ("TextBox", "Text3 (TextBox)", _why("no widget was made for it")),
+    ("Label", "Label (Label)", _why("no widget was made for it")),
+    ("CommandButton", "Command4 (CommandButton)", _why("no widget was made for it")),
     # The Win32 runtime makes the window's font first, Qt the labels' first.
-    ("Font", per_runtime(win32="Window font (Font)", qt="Font Segoe UI (Font)")),
-    ("Timer", "Timer (Timer)"),
+    ("Font", per_runtime(win32="Window font (Font)", qt="Font Segoe UI (Font)"),
+     _why("no font of the face or in its place")),
+    ("Timer", "Timer (Timer)", _why("the timer did not start")),
 ]
 
 
@@ -982,9 +990,9 @@ def failure_cases():
     return [Case(f"failure {handler} {plan}", failure_path(plan, trigger, stands),
                  variant="faults", start=False, timeout=5)
             for handler, plan, trigger, stands in FAILURES] + [
-        Case(f"start-up cannot create {kind}", creation_failure(kind, what), variant="faults",
-             start=False)
-        for kind, what in CREATION_FAILURES]
+        Case(f"start-up cannot create {kind}", creation_failure(kind, what, why),
+             variant="faults", start=False)
+        for kind, what, why in CREATION_FAILURES]
 
 
 # ======================================================================

@@ -176,9 +176,9 @@ bool QtForms::StartTimer(QTimer& timer) {
   return timer.isActive();
 }
 
-bool QtForms::CreationFailed(std::string_view object, std::string_view interface_name) {
-  creation_error_ = ui::DescribeCreationFailure(
-      object, interface_name, Status::Fail(kErrorOutOfMemory, "not enough memory"));
+bool QtForms::CreationFailed(std::string_view object, std::string_view interface_name,
+                             const Status& why) {
+  creation_error_ = ui::DescribeCreationFailure(object, interface_name, why);
   return false;
 }
 
@@ -216,7 +216,9 @@ bool QtForms::Create() {
       continue;
     }
     QWidget* w = CreateWidget(desc, window_.get());
-    if (w == nullptr) return CreationFailed(desc.name, ui::InterfaceName(desc.kind));
+    if (w == nullptr)
+      return CreationFailed(desc.name, ui::InterfaceName(desc.kind),
+                            Status::Fail(kErrorFail, "no widget was made for it"));
     const auto index = static_cast<std::size_t>(desc.id);
     widgets_[index] = w;
     labels_[index] = qobject_cast<QLabel*>(w);
@@ -236,7 +238,8 @@ bool QtForms::Create() {
     if (desc.font.centipoints != 0) {
       QFont font;
       if (!MakeFont(desc.font, font))
-        return CreationFailed("Font " + ToQString(desc.font.face).toStdString(), "Font");
+        return CreationFailed("Font " + ToQString(desc.font.face).toStdString(), "Font",
+                              Status::Fail(kErrorFail, "no font of the face or in its place"));
       w->setFont(font);
     }
     if (desc.has_fore_colour) {
@@ -275,7 +278,8 @@ bool QtForms::Open(ui::EventSink& events) {
   try {
     created = Create();
   } catch (const std::bad_alloc&) {
-    created = CreationFailed(ui::Form1Description().name, "Form");
+    created = CreationFailed(ui::Form1Description().name, "Form",
+                             Status::Fail(kErrorOutOfMemory, "not enough memory"));
   }
   if (!created) {
     ReportFatal(creation_error_);
@@ -286,7 +290,8 @@ bool QtForms::Open(ui::EventSink& events) {
   // is up, as the event loop has not run yet.
   const ControlDescription& timer = ui::DescriptionOf(ControlId::Timer);
   if (timer.enabled && !StartTimer(*timer_)) {
-    CreationFailed(timer.name, ui::InterfaceName(timer.kind));
+    CreationFailed(timer.name, ui::InterfaceName(timer.kind),
+                   Status::Fail(kErrorFail, "the timer did not start"));
     ReportFatal(creation_error_);
     return false;
   }

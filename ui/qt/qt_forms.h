@@ -77,7 +77,9 @@ class QtForms : public QObject, public ui::FormsRuntime {
 
  private:
   bool Create();
-  bool CreationFailed(std::string_view object, std::string_view interface_name);
+  // Start-up stops: the report names what could not be created and why.
+  bool CreationFailed(std::string_view object, std::string_view interface_name,
+                      const ui::Status& why);
   bool OnButtonMouse(ui::ControlId id, QEvent* event);
   bool OnBoxKey(QPlainTextEdit* box, QEvent* event);
   QPlainTextEdit* MultiLineBox(ui::ControlId id) const;
