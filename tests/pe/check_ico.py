@@ -1,6 +1,7 @@
 """Checks the committed program icon: its eight images, their encoding, that
 they show the same picture, that an independent decoder reads the same
-pixels, and that the generator still draws exactly this file.
+pixels, and that the generator still draws exactly this file; and the
+generator's PNGs for the Linux desktop: the same picture at each size.
 
     check_ico.py --ico resources/lettrimo.ico [--generator build/native/tools/icongen/icongen]
 """
@@ -98,11 +99,14 @@ class Picture(unittest.TestCase):
     def setUp(self):
         _, _, _, self.images = load()
 
+    def label(self, i):
+        return name(i)
+
     def test_sheet_is_centred_three_quarters_wide_with_its_corner_folded_away(self):
         lefts = {}
         for i, img in enumerate(self.images):
             n = img.size
-            with self.subTest(name(i)):
+            with self.subTest(self.label(i)):
                 opaque = [[px[3] > 0 for px in row] for row in img.rgba]
                 middle = opaque[n // 2]
                 left = middle.index(True)
@@ -125,7 +129,7 @@ class Picture(unittest.TestCase):
         boxes = {}
         for i, img in enumerate(self.images):
             n = img.size
-            with self.subTest(name(i)):
+            with self.subTest(self.label(i)):
                 box = bbox(img, is_red)
                 self.assertIsNotNone(box)
                 x, y, w, h = box
@@ -134,7 +138,7 @@ class Picture(unittest.TestCase):
                 self.assertLessEqual(abs(h - 23 * n / 48), 1.6, box)
                 # Centred across the sheet.
                 self.assertLessEqual(abs((x + w / 2) - n / 2), 1.5, box)
-                boxes.setdefault(n, []).append((name(i), box))
+                boxes.setdefault(n, []).append((self.label(i), box))
         for n, found in boxes.items():
             xs = [b[0] for _, b in found]
             ys = [b[1] for _, b in found]
@@ -147,7 +151,7 @@ class Picture(unittest.TestCase):
             if img.bits != 32:
                 continue
             n = img.size
-            with self.subTest(name(i)):
+            with self.subTest(self.label(i)):
                 right = (n + n * 3 // 4) // 2
                 across = img.rgba[n // 2]
                 down = [row[n // 2] for row in img.rgba]
@@ -162,11 +166,12 @@ class Picture(unittest.TestCase):
             if img.bits == 4:
                 continue
             n = img.size
-            with self.subTest(name(i)):
+            with self.subTest(self.label(i)):
                 left = (n - n * 3 // 4) // 2
-                r, g, b, _ = img.rgba[2][left + 2]  # inside the outline, top left
+                inset = max(2, n // 24)  # inside the outline, which widens from 96 x 96
+                r, g, b, _ = img.rgba[inset][left + inset]  # top left
                 self.assertGreaterEqual(min(r, g, b), 235)
-                r, g, b, _ = img.rgba[n - n // 16 - 4][left + n * 3 // 4 - 3]  # bottom right
+                r, g, b, _ = img.rgba[n - n // 16 - 2 - inset][left + n * 3 // 4 - 1 - inset]
                 self.assertGreater(b - r, 30)
                 self.assertGreater(b, 200)
                 reds = [(y, px) for y, row in enumerate(img.rgba) for px in row if is_red(px)]
@@ -174,6 +179,79 @@ class Picture(unittest.TestCase):
                 bottom = min(px[0] for y, px in reds if y >= reds[-1][0] - 1)
                 self.assertGreater(top, 200)
                 self.assertLess(bottom, 170)
+
+PNG_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+class Png:
+    """A true-colour image as ImageMagick decodes a PNG."""
+
+    def __init__(self, path):
+        self.path = path
+        info = subprocess.run(["identify", "-format", "%w %h %[channels]", path], check=True,
+                              capture_output=True, text=True).stdout.split()
+        self.size = int(info[0])
+        if info[1] != info[0]:
+            raise AssertionError(f"{path}: {info[0]} x {info[1]}, not square")
+        self.bits = 32
+        raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
+                             capture_output=True).stdout
+        n = self.size
+        self.rgba = [[tuple(raw[4 * (y * n + x):4 * (y * n + x) + 4]) for x in range(n)]
+                     for y in range(n)]
+
+
+class PngPicture(Picture):
+    """The desktop icon theme's PNGs that the generator draws: the same
+    picture at every size, and at the sizes the .ico holds its very pixels."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not ARGS.generator:
+            raise unittest.SkipTest("no generator given")
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.pngs = []
+        for n in PNG_SIZES:
+            out = os.path.join(cls.tmp.name, f"{n}.png")
+            subprocess.run([ARGS.generator, "--png", str(n), out], check=True)
+            cls.pngs.append(Png(out))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def setUp(self):
+        self.images = self.pngs
+
+    def label(self, i):
+        n = PNG_SIZES[i]
+        return f"{n}x{n} PNG"
+
+    def test_each_png_has_its_size(self):
+        self.assertEqual([img.size for img in self.images], list(PNG_SIZES))
+
+    def test_pngs_at_the_icons_sizes_are_its_true_colour_images(self):
+        _, _, _, icons = load()
+        true_colour = {img.size: img for img in icons if img.bits == 32}
+        for img in self.images:
+            if img.size not in true_colour:
+                continue
+            with self.subTest(f"{img.size}x{img.size}"):
+                ico = true_colour[img.size].rgba
+                # Fully transparent pixels carry no colour in either file.
+                differ = [(x, y) for y, row in enumerate(img.rgba) for x, px in enumerate(row)
+                          if px != ico[y][x] and not (px[3] == 0 and ico[y][x][3] == 0)]
+                self.assertEqual(differ[:5], [], f"{len(differ)} pixels differ")
+
+    def test_bad_sizes_are_refused(self):
+        for size in ("24", "257", "0", "x", "-16"):
+            with self.subTest(size):
+                with tempfile.TemporaryDirectory() as tmp:
+                    out = os.path.join(tmp, "icon.png")
+                    run = subprocess.run([ARGS.generator, "--png", size, out],
+                                         capture_output=True, text=True)
+                    self.assertEqual(run.returncode, 2, run.stderr)
+                    self.assertFalse(os.path.exists(out))
 
 
 class IndependentReaders(unittest.TestCase):

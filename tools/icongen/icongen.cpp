@@ -1,5 +1,7 @@
 // Draws the program icon (a portrait sheet with a folded corner and a red
-// serif A) at its eight sizes and depths and writes them as one .ico file.
+// serif A) at its eight sizes and depths and writes them as one .ico file;
+// or draws the same picture at one size as a true-colour PNG, for the Linux
+// desktop's icon theme.
 //
 // The output must be the same bytes on every machine, because a test
 // regenerates the icon and compares it with the committed file: the drawing
@@ -15,6 +17,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -107,6 +111,7 @@ struct Layout {
   // The sheet, its folded corner and its shadow.
   double left, right, top, bottom, fold;
   double shadow_offset, shadow_blur, shadow_alpha;
+  double outline;  // the sheet's edge and the fold's, in whole pixels
   Glyph glyph;
   double letter_shadow_alpha;
 };
@@ -119,13 +124,25 @@ Layout LayoutFor(int n) {
   l.right = l.left + width;
   l.top = 0;
   l.bottom = n - std::max(1, n / 24);
-  l.fold = n == 16 ? 4 : (n == 32 ? 7 : 10);
+  // Above 48 x 48 the picture is the 48 x 48 one enlarged: no stroke is
+  // thin enough there to need its own pixel grid.
+  const double scale = n > 48 ? n / 48.0 : 1;
+  l.fold = n == 16 ? 4 : (n == 32 ? 7 : 10 * scale);
   l.shadow_offset = n / 24.0;
   l.shadow_blur = n / 20.0;
   l.shadow_alpha = 0.6;
-  l.glyph = n == 16   ? Glyph{3, 5, 9, 8, 0, 0, 0, 0, 0, 0, 0, 1}
+  l.outline = std::max(1, n / 48);
+  Glyph g = n == 16   ? Glyph{3, 5, 9, 8, 0, 0, 0, 0, 0, 0, 0, 1}
             : n == 32 ? Glyph{7, 9, 18, 15, 1.6, 3.2, 1.8, 9, 1.2, 1.3, 3.4, 1}
                       : Glyph{10, 14, 27, 23, 1.9, 4.6, 2.4, 14, 1.8, 1.9, 5, 1.5};
+  if (n > 48) {
+    for (double* v : {&g.x, &g.y, &g.w, &g.h, &g.thin, &g.thick, &g.apex, &g.bar_top, &g.bar_height,
+                      &g.serif_height, &g.serif_reach, &g.shadow_offset})
+      *v *= scale;
+    // Centred across the sheet, which the 48 x 48 grid rounds half a pixel left.
+    g.x = (n - g.w) / 2;
+  }
+  l.glyph = g;
   l.letter_shadow_alpha = 0.38;
   return l;
 }
@@ -235,10 +252,10 @@ Rgba ShadePoint(const Layout& l, const Polygon& sheet, const Polygon& flap,
     double along = ((p.x - (l.right - l.fold)) + (l.top + l.fold - p.y)) / l.fold;
     Over(out, Mix(kFoldDeep, kFoldLight, Clamp01(along)), 1);
     // At 16 x 16 an edge would fill the whole flap.
-    bool inner_edge = p.x < l.right - l.fold + 1 || p.y > l.top + l.fold - 1;
+    bool inner_edge = p.x < l.right - l.fold + l.outline || p.y > l.top + l.fold - l.outline;
     if (inner_edge && l.size > 16) Over(out, kOutline, 1);
   }
-  if (-SignedDistance(sheet, p) < 1) Over(out, kOutline, 1);
+  if (-SignedDistance(sheet, p) < l.outline) Over(out, kOutline, 1);
   if (InsideAny(letter_shadow, p)) Over(out, kLetterShadow, l.letter_shadow_alpha);
   if (InsideAny(letter, p)) {
     const Glyph& g = l.glyph;
@@ -622,20 +639,79 @@ std::vector<uint8_t> EncodeIco() {
   return out;
 }
 
-}  // namespace
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: icongen OUTPUT.ico\n";
-    return 2;
+void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<uint8_t>& data) {
+  PutBig32(out, uint32_t(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutBig32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+// The true-colour picture as a PNG: straight RGBA, 8 bits a channel, no
+// chunk but the image's own (no time, no text), so the bytes depend only on
+// the picture and zlib.
+std::vector<uint8_t> EncodePng(int n) {
+  const std::vector<Rgba> px = Shade(LayoutFor(n));
+  std::vector<uint8_t> raw;
+  for (int y = 0; y < n; ++y) {
+    raw.push_back(0);  // filter: none
+    for (int x = 0; x < n; ++x) {
+      const Rgba& p = px[std::size_t(y * n + x)];
+      const uint8_t a = ToByte(p.a);
+      if (a == 0) {
+        raw.insert(raw.end(), 4, 0);
+        continue;
+      }
+      raw.push_back(ToByte(p.r / p.a));
+      raw.push_back(ToByte(p.g / p.a));
+      raw.push_back(ToByte(p.b / p.a));
+      raw.push_back(a);
+    }
   }
-  const std::vector<uint8_t> ico = EncodeIco();
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(ico.data()), std::streamsize(ico.size()));
+  uLongf packed_size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 9) != Z_OK) return {};
+  packed.resize(packed_size);
+
+  std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBig32(header, uint32_t(n));
+  PutBig32(header, uint32_t(n));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no interlace
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "IDAT", packed);
+  PutChunk(out, "IEND", {});
+  return out;
+}
+
+int Write(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   out.close();
-  if (!out) {
-    std::cerr << "icongen: cannot write " << argv[1] << "\n";
+  if (!out || bytes.empty()) {
+    std::cerr << "icongen: cannot write " << path << "\n";
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2) return Write(argv[1], EncodeIco());
+  if (argc == 4 && std::string(argv[1]) == "--png") {
+    const std::string size = argv[2];
+    const int n = size.find_first_not_of("0123456789") == std::string::npos && size.size() <= 3
+                      ? std::stoi(size)
+                      : 0;
+    // The layout has its own pixel grid at 16 and 32, and scales from 48 up.
+    if (n == 16 || n == 32 || (n >= 48 && n <= 256)) return Write(argv[3], EncodePng(n));
+  }
+  std::cerr << "usage: icongen OUTPUT.ico\n"
+               "       icongen --png SIZE OUTPUT.png   (SIZE 16, 32, or 48 to 256)\n";
+  return 2;
 }
