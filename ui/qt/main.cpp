@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
   lettrimo::qt::StartUpGuard start_up;  // one line and exit 1 with no display
   QApplication app(argc, argv);
   start_up.Release();
-  // Lets the desktop match the window to the installed lettrimo.desktop.
-  QGuiApplication::setDesktopFileName(QStringLiteral("lettrimo"));
+  // The app id: lets the desktop match the window to the installed
+  // LETTRIMO_APP_ID.desktop (on Wayland the compositor knows it by no other).
+  QGuiApplication::setDesktopFileName(QStringLiteral(LETTRIMO_APP_ID));
   lettrimo::qt::QtForms runtime;
   lettrimo::ui::Form1 form1(runtime);
   lettrimo::ui::Dispatcher dispatcher(runtime, form1);
