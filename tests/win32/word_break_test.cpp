@@ -1,14 +1,19 @@
 // The multi-line boxes' word-break procedure: its answers for each code, and
 // an input box wrapping with it at the same places as with the system's own
-// procedure wherever words are separated by spaces.
+// procedure wherever words are separated by spaces. Where the system's
+// procedure does not break after spaces (with some fonts Wine's box does not
+// wrap at all), the box is held to the line starts that breaking after spaces
+// gives, computed from the font's own widths.
 // Needs a display: CTest runs it under Wine on an Xvfb of its own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "ui/win32/handles.h"
 #include "ui/win32/win32_system.h"
 #include "ui/win32/word_break.h"
 #include "ui/window_description.h"
@@ -114,6 +119,100 @@ class WrapTest : public ::testing::Test {
     return starts;
   }
 
+  static bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+  // The width of text[from, to) in the boxes' font, and the width their
+  // lines have.
+  class Measure {
+   public:
+    Measure(HWND box, HFONT font) : dc_(box), font_(dc_.get(), font) {
+      RECT format{};
+      ::SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+      line_width = format.right - format.left;
+    }
+    int operator()(const std::wstring& text, size_t from, size_t to) const {
+      SIZE size{};
+      ::GetTextExtentPoint32W(dc_.get(), text.c_str() + from, static_cast<int>(to - from), &size);
+      return size.cx;
+    }
+    int line_width = 0;
+
+   private:
+    WindowDc dc_;
+    SelectObjectScope font_;
+  };
+
+  // The line starts that breaking after spaces gives: a line takes the
+  // words that fit, each with the spaces after it; a word wider than a line
+  // is cut by width, as the box cuts it (one character short of what fits).
+  std::vector<LRESULT> BreakingAfterSpaces(const std::wstring& text) const {
+    const Measure width(boxes_[0], font_);
+    std::vector<LRESULT> starts{0};
+    size_t start = 0;
+    for (;;) {
+      const size_t found = text.find(L"\r\n", start);
+      const size_t end = found == std::wstring::npos ? text.size() : found;
+      while (width(text, start, end) > width.line_width) {
+        size_t next = 0;
+        for (size_t at = start + 1; at < end; ++at) {
+          if (!IsSpace(text[at - 1]) || IsSpace(text[at])) continue;
+          if (width(text, start, at) > width.line_width) break;
+          next = at;
+        }
+        if (next == 0) {
+          next = start + 1;
+          while (next < end && width(text, start, next + 1) <= width.line_width) ++next;
+          if (next > start + 1) --next;
+        }
+        starts.push_back(static_cast<LRESULT>(next));
+        start = next;
+      }
+      if (found == std::wstring::npos) return starts;
+      start = found + 2;
+      starts.push_back(static_cast<LRESULT>(start));
+    }
+  }
+
+  // Whether the system's procedure wrapped `text` into `starts` the way the
+  // comparison assumes: into more than one line, each starting after a
+  // line break, at a word, or inside a word wider than a line.
+  bool BrokeAfterSpaces(const std::wstring& text, const std::vector<LRESULT>& starts) const {
+    if (starts.size() < 2) return false;
+    const Measure width(boxes_[0], font_);
+    for (const LRESULT line_start : starts) {
+      const size_t at = static_cast<size_t>(line_start);
+      if (at == 0 || at >= text.size()) continue;
+      if (text[at - 1] == L'\n') continue;
+      if (IsSpace(text[at - 1]) && !IsSpace(text[at])) continue;
+      size_t from = at, to = at;
+      while (from > 0 && !IsSpace(text[from - 1]) && text[from - 1] != L'\n') --from;
+      while (to < text.size() && !IsSpace(text[to]) && text[to] != L'\r') ++to;
+      if (width(text, from, to) <= width.line_width) return false;
+    }
+    return true;
+  }
+
+  // What the box with this program's procedure must give for `text`: the
+  // system's line starts where its procedure breaks after spaces, the
+  // reference otherwise.
+  std::vector<LRESULT> Expected(const std::wstring& text) const {
+    const std::vector<LRESULT> reference = BreakingAfterSpaces(text);
+    EXPECT_GT(reference.size(), 1u) << "the font's widths make the text wrap: line width "
+                                    << Measure(boxes_[0], font_).line_width;
+    const std::vector<LRESULT> system = LineStarts(boxes_[0]);
+    if (BrokeAfterSpaces(text, system)) return system;
+    std::cout << "note: the system's procedure breaks elsewhere (" << system.size()
+              << " lines): comparing with the line starts that breaking after spaces gives\n";
+    return reference;
+  }
+
+  static std::wstring TextOf(HWND box) {
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(box)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(::GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+
   HWND form_ = nullptr;
   HFONT font_ = nullptr;
   HWND boxes_[2] = {};
@@ -132,10 +231,21 @@ TEST_F(WrapTest, WrapsWhereTheSystemsProcedureWraps) {
   };
   for (const std::wstring& text : texts) {
     for (const HWND box : boxes_) ::SetWindowTextW(box, text.c_str());
-    const std::vector<LRESULT> system = LineStarts(boxes_[0]);
-    EXPECT_GT(system.size(), 1u) << "the text wraps";
-    EXPECT_EQ(LineStarts(boxes_[1]), system) << std::string(text.begin(), text.end());
+    EXPECT_EQ(LineStarts(boxes_[1]), Expected(text)) << std::string(text.begin(), text.end());
   }
+}
+
+TEST_F(WrapTest, BreaksAfterSpacesLikeTheReference) {
+  // Where the system's procedure breaks after spaces, the reference that
+  // stands in for it elsewhere gives its line starts.
+  std::wstring words;
+  for (int i = 0; i < 40; ++i) words += L"word" + std::to_wstring(i * 37) + L" ";
+  const std::wstring text =
+      L"spaces   between    the     words\r\n" + words + std::wstring(200, L'x');
+  ::SetWindowTextW(boxes_[0], text.c_str());
+  const std::vector<LRESULT> system = LineStarts(boxes_[0]);
+  if (!BrokeAfterSpaces(text, system)) GTEST_SKIP() << "the system's procedure breaks elsewhere";
+  EXPECT_EQ(BreakingAfterSpaces(text), system);
 }
 
 TEST_F(WrapTest, RewrapsAfterATypedCharacter) {
@@ -149,7 +259,8 @@ TEST_F(WrapTest, RewrapsAfterATypedCharacter) {
       ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"m"));
     }
   }
-  EXPECT_EQ(LineStarts(boxes_[1]), LineStarts(boxes_[0]));
+  ASSERT_EQ(TextOf(boxes_[1]), TextOf(boxes_[0]));
+  EXPECT_EQ(LineStarts(boxes_[1]), Expected(TextOf(boxes_[0])));
 }
 
 }  // namespace
