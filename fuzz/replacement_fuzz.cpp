@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/apply_replacements.h"
 #include "ui/text_replacement.h"
 
 namespace {

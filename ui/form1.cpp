@@ -99,8 +99,6 @@ constexpr std::array<Binding, 14> kBindings{{
 
 }  // namespace
 
-std::span<const Binding> Form1Bindings() { return kBindings; }
-
 const Binding* FindBinding(ControlId control, Event event) {
   const auto it = std::find_if(kBindings.begin(), kBindings.end(), [&](const Binding& b) {
     return b.control == control && b.event == event;

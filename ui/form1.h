@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "ui/controls.h"
 
@@ -54,8 +53,8 @@ struct Binding {
   void (*invoke)(Form1& form, const MouseArgs& args);
 };
 
-// The fourteen bindings of the window; every other event has no handler.
-std::span<const Binding> Form1Bindings();
+// The handler bound to (control, event): one of the window's fourteen
+// bindings; null for every other event.
 const Binding* FindBinding(ControlId control, Event event);
 
 }  // namespace lettrimo::ui

@@ -177,12 +177,4 @@ ReplacementPlan PlanReplacements(std::string_view old_text, TextView new_text,
   return Plan(old_text, new_text, limits);
 }
 
-Text ApplyReplacements(TextView old_text, TextView new_text, const ReplacementPlan& plan) {
-  if (plan.full_write) return Text(new_text);
-  Text out(old_text);
-  for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r)
-    out.replace(r->at, r->removed, new_text.substr(r->from, r->inserted));
-  return out;
-}
-
 }  // namespace lettrimo::ui

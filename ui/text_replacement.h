@@ -55,8 +55,4 @@ ReplacementPlan PlanReplacements(TextView old_text, TextView new_text,
 ReplacementPlan PlanReplacements(std::string_view old_text, TextView new_text,
                                  const ReplacementLimits& limits = {});
 
-// old_text with the plan's replacements applied (a full-write plan gives
-// new_text itself); for tests and checks.
-Text ApplyReplacements(TextView old_text, TextView new_text, const ReplacementPlan& plan);
-
 }  // namespace lettrimo::ui

@@ -153,7 +153,9 @@ TEST_F(QtFormsTest, InitialTextsFontsAndSettings) {
   }
   EXPECT_EQ(forms.widget(ControlId::Label2)->palette().color(QPalette::WindowText),
             QColor(128, 128, 128));
-  EXPECT_EQ(forms.timer_interval(), 10);
+  const auto* timer = forms.window()->findChild<QTimer*>(QStringLiteral("Timer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 10);
   EXPECT_EQ(QApplication::focusWidget(), forms.widget(ControlId::Text1));
 }
 

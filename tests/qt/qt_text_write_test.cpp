@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "snippet/snippet.h"
+#include "tests/support/apply_replacements.h"
 #include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "snippet/snippet.h"
+#include "tests/support/apply_replacements.h"
 #include "tests/support/sample_text.h"
 
 namespace lettrimo::ui {

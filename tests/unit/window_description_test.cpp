@@ -187,9 +187,16 @@ TEST(AccessibleNames, TheCounterIsNamedByItsCaption) {
 
 TEST(Bindings, ExactlyTheFourteenPairs) {
   std::set<std::pair<ControlId, Event>> bound;
-  for (const Binding& b : Form1Bindings()) {
-    EXPECT_TRUE(bound.insert({b.control, b.event}).second);
-    EXPECT_NE(b.invoke, nullptr);
+  for (const ControlDescription& desc : ControlTable()) {
+    for (const Event e :
+         {Event::Click, Event::MouseDown, Event::MouseUp, Event::Change, Event::Timer}) {
+      const Binding* b = FindBinding(desc.id, e);
+      if (b == nullptr) continue;
+      EXPECT_EQ(b->control, desc.id);
+      EXPECT_EQ(b->event, e);
+      EXPECT_NE(b->invoke, nullptr);
+      bound.insert({desc.id, e});
+    }
   }
   std::set<std::pair<ControlId, Event>> expected{{ControlId::Text1, Event::Change},
                                                  {ControlId::Timer, Event::Timer}};

@@ -301,8 +301,6 @@ bool QtForms::Open(ui::EventSink& events) {
   return true;
 }
 
-int QtForms::timer_interval() const { return timer_ != nullptr ? timer_->interval() : 0; }
-
 std::optional<ControlId> QtForms::IdOf(const QObject* object) const {
   for (std::size_t i = 0; i < widgets_.size(); ++i)
     if (widgets_[i] == object && object != nullptr) return static_cast<ControlId>(i);

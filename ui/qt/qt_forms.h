@@ -61,8 +61,6 @@ class QtForms : public QObject, public ui::FormsRuntime {
   // control's name.
   QWidget* window() const { return window_.get(); }
   QWidget* widget(ui::ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
-  // The timer's interval as delivered, in milliseconds.
-  int timer_interval() const;
   bool ended() const { return events_.ended(); }
 
  protected:
