@@ -356,10 +356,8 @@ double TimeCompare(const QString& before, const QString& after) {
   lettrimo::qt::KeptText kept;
   kept.Assign(old_snippet);
   const Clock::time_point start = Clock::now();
-  const ui::ReplacementPlan plan =
-      kept.narrow()
-          ? ui::PlanReplacements(kept.bytes(), new_snippet, lettrimo::qt::QtReplacementLimits())
-          : ui::PlanReplacements(kept.wide(), new_snippet, lettrimo::qt::QtReplacementLimits());
+  const ui::ReplacementPlan plan = kept.narrow() ? ui::PlanReplacements(kept.bytes(), new_snippet)
+                                                 : ui::PlanReplacements(kept.wide(), new_snippet);
   const double ms = MsSince(start);
   Check(plan.full_write || !plan.ranges.empty(), "the snippet changed");
   return ms;

@@ -26,8 +26,7 @@
 namespace lettrimo::perf {
 namespace {
 
-inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
-using unique_handle = win32::UniqueHandle<HANDLE, CloseKernelHandle>;
+using win32::unique_handle;
 
 bool g_failed = false;
 

@@ -54,7 +54,6 @@ class ForwardingRuntime : public FormsRuntime {
     (void)op;
     return Status::Ok();
   }
-  FormsRuntime& inner() const { return inner_; }
 
  private:
   template <typename Call>

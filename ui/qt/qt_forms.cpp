@@ -348,9 +348,11 @@ bool QtForms::OnButtonMouse(ControlId id, QEvent* event) {
   return false;
 }
 
-// Shift+Enter and Ctrl+Enter make a line break as Enter does, as in a
-// Windows multi-line box: Qt would put U+2028 inside the paragraph for the
-// first (no CR LF, and a count one short) and ignore the second.
+// A multi-line box's focus and keys, before its own handling. Tabbing into
+// it selects all of it; Shift+Enter and Ctrl+Enter make a line break as
+// Enter does, as in a Windows multi-line box: Qt would put U+2028 inside the
+// paragraph for the first (no CR LF, and a count one short) and ignore the
+// second.
 bool QtForms::OnBoxKey(QPlainTextEdit* box, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     // Tabbing into a box selects all of it, as the Windows dialog manager

@@ -177,8 +177,6 @@ Text KeptText::Piece(std::size_t at, std::size_t n) const {
   return out;
 }
 
-ui::ReplacementLimits QtReplacementLimits() { return {}; }
-
 PlainTextWriter::PlainTextWriter(QPlainTextEdit& box, ui::ReplacementLimits limits)
     : box_(box), limits_(limits) {
   watch_ = QObject::connect(box.document(), &QTextDocument::contentsChange, &box,

@@ -19,10 +19,6 @@ class QPlainTextEdit;
 
 namespace lettrimo::qt {
 
-// The limits for a QPlainTextEdit, from the keystroke benchmark
-// (BENCHMARKS.md): the planner's defaults.
-ui::ReplacementLimits QtReplacementLimits();
-
 struct PlainTextWrite {
   bool changed = false;   // the content differs from what the box held
   bool in_place = false;  // written by replacements, not setPlainText
@@ -62,8 +58,10 @@ class KeptText {
 // read the box again.
 class PlainTextWriter {
  public:
-  explicit PlainTextWriter(QPlainTextEdit& box,
-                           ui::ReplacementLimits limits = QtReplacementLimits());
+  // `limits` are the planner's: the runtime keeps its defaults, which the
+  // Qt keystroke benchmark measures; the benchmark lifts them to time the
+  // writes in place that they would send whole.
+  explicit PlainTextWriter(QPlainTextEdit& box, ui::ReplacementLimits limits = {});
   ~PlainTextWriter();
   PlainTextWriter(const PlainTextWriter&) = delete;
   PlainTextWriter& operator=(const PlainTextWriter&) = delete;
