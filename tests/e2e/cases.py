@@ -14,7 +14,6 @@ unexpected success.
 
 import os
 import random
-import struct
 import subprocess
 import sys
 import time
@@ -22,6 +21,9 @@ from dataclasses import dataclass, field
 
 import harness
 from drivers import CLIENT_SIZE, LAYOUT, HarnessError, digest, wait_until
+
+sys.path.insert(0, str(harness.REPO / "tests" / "pe"))
+import icofile  # noqa: E402  (the strict .ico reader of the icon checks)
 
 BOTH = ("win32", "qt")
 ICO = harness.REPO / "resources" / "lettrimo.ico"
@@ -292,19 +294,13 @@ def while_pressed(r):
 
 
 def ico_images(path):
-    """{(w, h): BGRA rows top first} for the 32-bit images of an .ico."""
-    data = path.read_bytes()
-    _, _, count = struct.unpack_from("<HHH", data, 0)
+    """{(w, h): [ARGB, ...] top row first} for the 32-bit images of an .ico."""
+    _, blobs = icofile.read(path.read_bytes())
     images = {}
-    for i in range(count):
-        w, h, _, _, _, bits, _, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        w, h = w or 256, h or 256
-        if bits != 32:
-            continue
-        header = struct.unpack_from("<I", data, offset)[0]
-        pixels = data[offset + header: offset + header + w * h * 4]
-        rows = [pixels[r * w * 4:(r + 1) * w * 4] for r in range(h)]
-        images[(w, h)] = b"".join(reversed(rows))  # bitmaps store bottom-up
+    for image in map(icofile.decode, blobs):
+        if image.bits == 32:
+            images[(image.size, image.size)] = [a << 24 | r << 16 | g << 8 | b
+                                                for row in image.rgba for r, g, b, a in row]
     return images
 
 
@@ -331,9 +327,7 @@ def window_icons(r):
                                                        qt=sorted(images))))
     for size, argb in icons.items():
         with r.t.subTest(f"{size[0]}x{size[1]}"):
-            bgra = images[size]
-            want = [bgra[p + 3] << 24 | bgra[p + 2] << 16 | bgra[p + 1] << 8 | bgra[p]
-                    for p in range(0, len(bgra), 4)]
+            want = images[size]
             r.t.assertEqual(len(argb), len(want))
             for i, (got, exp) in enumerate(zip(argb, want)):
                 if exp >> 24 == 255:  # opaque: the very colour
