@@ -46,6 +46,11 @@ std::optional<FaultPlan> ParseFaultPlan(std::string_view text) {
   return FaultPlan{std::string(object), *op, occurrence};
 }
 
+std::string_view CreationFault(std::string_view text) {
+  constexpr std::string_view kCreate = "Create:";
+  return text.starts_with(kCreate) ? text.substr(kCreate.size()) : std::string_view();
+}
+
 Status FaultInjectingRuntime::Admit(std::string_view object, Operation op) {
   if (!plan_ || fired_) return Status::Ok();
   if (plan_->op && *plan_->op != op) return Status::Ok();

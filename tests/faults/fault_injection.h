@@ -18,8 +18,14 @@ struct FaultPlan {
   int occurrence = 1;
 };
 
+// Where the fault builds read their plan from.
+inline constexpr char kFaultVariable[] = "LETTRIMO_FAIL";
+
 // "Text3:ReadText", "Clipboard:ClipboardSetText:2". Empty or malformed: none.
 std::optional<FaultPlan> ParseFaultPlan(std::string_view text);
+// The kind of thing that start-up cannot create, from "Create:KIND"
+// ("Create:Font": "Font"); empty for any other plan.
+std::string_view CreationFault(std::string_view text);
 std::optional<Operation> ParseOperation(std::string_view name);
 
 class FaultInjectingRuntime final : public ForwardingRuntime {

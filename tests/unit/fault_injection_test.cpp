@@ -37,6 +37,21 @@ TEST(FaultPlan, Parses) {
   }
 }
 
+// A start-up failure is a plan of its own: no runtime call fails with it.
+TEST(FaultPlan, CreationFaultsAreNotCallFaults) {
+  const struct {
+    const char* text;
+    const char* kind;
+  } cases[] = {{"Create:Font", "Font"}, {"Create:CommandButton", "CommandButton"},
+               {"Create:", ""},         {"Text3:ReadText", ""},
+               {"create:Font", ""},     {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CreationFault(c.text), c.kind);
+    if (*c.kind != '\0') EXPECT_FALSE(ParseFaultPlan(c.text).has_value());
+  }
+}
+
 // The decorator between the handlers and a runtime fails exactly the chosen
 // call and passes every other through.
 TEST(FaultInjectingRuntime, FailsOnlyTheChosenCall) {

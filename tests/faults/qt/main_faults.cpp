@@ -43,10 +43,9 @@ class FailingCreation final : public lettrimo::qt::QtForms {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const char* set = std::getenv("LETTRIMO_FAIL");
+  const char* set = std::getenv(ui::kFaultVariable);
   const std::string plan = set != nullptr ? set : "";
-  const std::string_view create = "Create:";
-  FailingCreation runtime(plan.starts_with(create) ? plan.substr(create.size()) : std::string());
+  FailingCreation runtime{std::string(ui::CreationFault(plan))};
   ui::FaultInjectingRuntime faults(runtime, ui::ParseFaultPlan(plan));
   ui::Form1 form1(faults);
   ui::Dispatcher dispatcher(faults, form1);

@@ -25,7 +25,7 @@ namespace ui = lettrimo::ui;
 
 std::string Plan() {
   char plan[256];
-  const DWORD n = ::GetEnvironmentVariableA("LETTRIMO_FAIL", plan, sizeof plan);
+  const DWORD n = ::GetEnvironmentVariableA(ui::kFaultVariable, plan, sizeof plan);
   return n == 0 || n >= sizeof plan ? std::string() : std::string(plan, n);
 }
 
@@ -62,9 +62,7 @@ class FailingCreation final : public lettrimo::win32::Win32Forms {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   const lettrimo::win32::unique_hhook colour_hook = lettrimo::win32::InstallSysColourHook();
   const std::string plan = Plan();
-  const std::string_view create = "Create:";
-  FailingCreation runtime(instance,
-                          plan.starts_with(create) ? plan.substr(create.size()) : std::string());
+  FailingCreation runtime(instance, std::string(ui::CreationFault(plan)));
   ui::FaultInjectingRuntime faults(runtime, ui::ParseFaultPlan(plan));
   ui::Form1 form1(faults);
   ui::Dispatcher dispatcher(faults, form1);
