@@ -49,8 +49,8 @@ class Contents(unittest.TestCase):
     def read(self, name):
         return self.zip.read(name)
 
-    def test_the_four_files_at_the_root(self):
-        self.assertEqual(sorted(self.zip.namelist()), FILES)
+    def test_the_four_files_at_the_root_in_name_order(self):
+        self.assertEqual(self.zip.namelist(), FILES)
         self.assertIsNone(self.zip.testzip())
 
     def test_the_program_is_the_build_s_own(self):
