@@ -1,0 +1,71 @@
+"""The source tarball as a user gets it: scripts/release --source-only makes
+it from the checkout's HEAD; it holds exactly the commit's files under
+lettrimo-VERSION/, and unpacked outside any git repository (with git unable
+to find one) it configures, builds its native unit tests and passes them.
+
+    check_tarball.py --source . --version 1.0.0
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+from pathlib import Path
+
+ARGS = None
+TESTS = "^(unit_tests|contract_fake|icon_file)$"
+
+
+def setUpModule():
+    global TMP, TARBALL
+    TMP = tempfile.TemporaryDirectory(prefix="lettrimo-tarball-test-")
+    out = Path(TMP.name) / "out"
+    subprocess.run([str(Path(ARGS.source) / "scripts" / "release"), "--source-only", "--out",
+                    str(out)], check=True, stdout=subprocess.DEVNULL)
+    TARBALL = out / f"lettrimo-{ARGS.version}.tar.gz"
+
+
+def tearDownModule():
+    TMP.cleanup()
+
+
+class Tarball(unittest.TestCase):
+    def test_holds_the_commit_s_files_under_one_folder(self):
+        tracked = subprocess.run(["git", "-C", ARGS.source, "ls-tree", "-r", "--name-only", "HEAD"],
+                                 check=True, capture_output=True, text=True).stdout.split("\n")
+        with tarfile.open(TARBALL) as tar:
+            files = [m.name for m in tar.getmembers() if not m.isdir()]
+        prefix = f"lettrimo-{ARGS.version}/"
+        self.assertTrue(all(f.startswith(prefix) for f in files))
+        self.assertEqual(sorted(f[len(prefix):] for f in files), sorted(t for t in tracked if t))
+
+    def test_builds_and_passes_its_native_unit_tests_outside_git(self):
+        src = Path(TMP.name) / "unpacked"
+        src.mkdir()
+        with tarfile.open(TARBALL) as tar:
+            tar.extractall(src, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+        tree = src / f"lettrimo-{ARGS.version}"
+        # No repository around, and git told not to look for one.
+        env = dict(os.environ, GIT_DIR=str(src / "no-repository"), GIT_CEILING_DIRECTORIES=str(src))
+        self.assertNotEqual(subprocess.run(["git", "rev-parse", "--git-dir"], cwd=tree, env=env,
+                                           capture_output=True).returncode, 0)
+        jobs = os.environ.get("LETTRIMO_RELEASE_JOBS", "4")
+        for step in (["cmake", "--preset", "native"],
+                     ["cmake", "--build", "--preset", "native", "--parallel", jobs, "--target",
+                      "unit_tests", "contract_fake", "icongen"],
+                     ["ctest", "--preset", "native", "-R", TESTS, "--no-tests=error"]):
+            run = subprocess.run(step, cwd=tree, env=env, capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0,
+                             f"{' '.join(step)}:\n{(run.stdout + run.stderr)[-3000:]}")
+        self.assertIn("100% tests passed, 0 tests failed out of 3", run.stdout)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest)
