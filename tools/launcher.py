@@ -63,6 +63,10 @@ NAMES = {cid: name for name, cid in CONTROL_IDS.items()}
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
+# Seconds a launched program has to show its window: on a loaded 2-core
+# machine Wine's start-up alone can take tens of seconds.
+WINDOW_DEADLINE = 120
+
 
 def _die_with_parent():
     """Runs in each child before exec: SIGTERM when the harness dies."""
@@ -103,69 +107,134 @@ def remove_prefix(path):
 
 
 class Display:
-    """Xvfb on a display number it picks itself."""
+    """Xvfb on a display number it picks itself (-displayfd). It keeps its
+    state when its last client leaves (-noreset): a program started just
+    then would otherwise meet a server in the middle of its reset."""
 
-    def __init__(self, screen="1280x1024x24"):
+    def __init__(self, screen="1280x1024x24", timeout=60):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_die_with_parent)
         os.close(write_fd)
         # Xvfb writes the number, then a newline: closing the pipe before the
         # newline arrives kills it ("Cannot write display number").
-        answer = b""
-        deadline = time.monotonic() + 20
-        try:
-            while not answer.endswith(b"\n"):
-                ready, _, _ = select.select([read_fd], [], [], max(deadline - time.monotonic(), 0))
-                chunk = os.read(read_fd, 64) if ready else b""
-                if not chunk:
-                    break
-                answer += chunk
-        finally:
-            os.close(read_fd)
+        answer = _read_line(read_fd, timeout)
         number = answer.decode().strip()
         if not answer.endswith(b"\n") or not number.isdigit():
             self.stop()
-            raise HarnessError("Xvfb did not start")
+            raise HarnessError(f"Xvfb did not give its display number in {timeout} s "
+                               f"(it wrote {answer!r}, exit code {self.proc.poll()})")
         self.name = ":" + number
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        _end(self.proc)
+
+
+class Bus:
+    """A D-Bus session bus of its own (dbus-daemon --session), for one
+    display's programs: nothing they say reaches the desktop's bus."""
+
+    def __init__(self, env, timeout=60):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", f"--print-address={write_fd}"],
+            env=env, pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        os.close(write_fd)
+        answer = _read_line(read_fd, timeout)
+        self.address = answer.decode().strip()
+        if not answer.endswith(b"\n") or not self.address:
+            self.stop()
+            raise HarnessError(f"dbus-daemon did not give its address in {timeout} s "
+                               f"(it wrote {answer!r}, exit code {self.proc.poll()})")
+
+    def stop(self):
+        _end(self.proc)
+
+
+def _read_line(fd, timeout):
+    """What a child writes on fd up to its first newline (or until it closes
+    fd, or timeout seconds pass); closes fd."""
+    answer = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not answer.endswith(b"\n"):
+            ready, _, _ = select.select([fd], [], [], max(deadline - time.monotonic(), 0))
+            chunk = os.read(fd, 256) if ready else b""
+            if not chunk:
+                break
+            answer += chunk
+    finally:
+        os.close(fd)
+    return answer
+
+
+def _end(proc):
+    """Ends a child by its process id: SIGTERM, then SIGKILL."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+# What a program on a display of its own must not take from the desktop it
+# was started from: its display and bus are its own, its look is Qt's own.
+DESKTOP_VARIABLES = ("XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                     "XDG_RUNTIME_DIR", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE")
+
+
+class Surroundings:
+    """A display, a session bus and an XDG_RUNTIME_DIR of its own; env is
+    the environment for programs that run in them. stop() ends both
+    processes by their process ids and removes the folder."""
+
+    def __init__(self):
+        self.display = self.bus = None
+        self.runtime_dir = Path(tempfile.mkdtemp(prefix="lettrimo-runtime-"))  # mode 0700
+        try:
+            self.display = Display()
+            self.env = {k: v for k, v in os.environ.items() if k not in DESKTOP_VARIABLES}
+            self.env.update(DISPLAY=self.display.name, XDG_RUNTIME_DIR=str(self.runtime_dir))
+            self.bus = Bus(self.env)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        except BaseException:
+            self.stop()
+            raise
+
+    def stop(self):
+        if self.bus:
+            self.bus.stop()
+            self.bus = None
+        if self.display:
+            self.display.stop()
+            self.display = None
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 def run_on_display(command):
-    """Runs command with DISPLAY set to a fresh Xvfb and returns its exit
-    code; then ends the Wine processes of $WINEPREFIX, if one is set (they
-    hold the display), and the display."""
-    display = Display()
+    """Runs command in Surroundings of its own and returns its exit code;
+    then ends the Wine processes of $WINEPREFIX, if one is set (they hold
+    the display), the bus and the display."""
+    around = Surroundings()
     try:
-        env = dict(os.environ, DISPLAY=display.name)
-        env.pop("XAUTHORITY", None)
-        proc = subprocess.Popen(command, env=env, preexec_fn=_die_with_parent)
+        proc = subprocess.Popen(command, env=around.env, preexec_fn=_die_with_parent)
         try:
             code = proc.wait()
         except BaseException:
-            proc.terminate()
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            _end(proc)
             raise
         return code if code >= 0 else 128 - code
     finally:
         prefix = os.environ.get("WINEPREFIX")
         if prefix and Path(prefix).exists():
             kill_wineserver(prefix)
-        display.stop()
+        around.stop()
 
 
 class Probe:
@@ -277,22 +346,29 @@ class Session:
         return cls._shared
 
     def __init__(self, probe_exe=None, prefix=None):
+        """prefix (or LETTRIMO_E2E_PREFIX) is a made prefix that the session
+        copies and works in, so that no other session shares its Wine
+        processes, registry or clipboard; without one it makes its own."""
         self.probe_exe = Path(probe_exe or _env_path("LETTRIMO_PROBE"))
-        self.display = None
+        self.around = None
         self.probe = None
-        self.own_prefix = False
+        self.own_prefix = True
         given = prefix or os.environ.get("LETTRIMO_E2E_PREFIX")
-        if given:
-            self.prefix = Path(given)
-        else:
-            self.prefix = Path(tempfile.mkdtemp(prefix="lettrimo-e2e-")) / "prefix"
-            self.own_prefix = True
+        self.prefix = Path(tempfile.mkdtemp(prefix="lettrimo-e2e-")) / "prefix"
         try:
-            make_prefix(self.prefix)
+            if given:
+                make_prefix(given)
+                shutil.copytree(given, self.prefix, symlinks=True)
+            else:
+                make_prefix(self.prefix)
             self._start_display_and_desktop()
         except BaseException:
             self.stop()
             raise
+
+    @property
+    def display(self):
+        return self.around.display if self.around else None
 
     def stop(self):
         if self.probe:
@@ -301,9 +377,9 @@ class Session:
         # Every Wine process of the prefix, including any instance left behind.
         if self.prefix.exists():
             kill_wineserver(self.prefix)
-        if self.display:
-            self.display.stop()
-            self.display = None
+        if self.around:
+            self.around.stop()
+            self.around = None
         if self.own_prefix:
             shutil.rmtree(self.prefix.parent, ignore_errors=True)
             self.own_prefix = False
@@ -314,10 +390,8 @@ class Session:
         start (it has a time limit, which a loaded machine can miss), no
         window of the session can be created ("no driver could be loaded")."""
         for attempt in range(1, attempts + 1):
-            self.display = Display()
-            self.env = dict(os.environ, DISPLAY=self.display.name, WINEPREFIX=str(self.prefix),
-                            **WINE_ENV)
-            self.env.pop("XAUTHORITY", None)
+            self.around = Surroundings()
+            self.env = dict(self.around.env, WINEPREFIX=str(self.prefix), **WINE_ENV)
             self.probe = Probe(self.probe_exe, self.env)
             reply = self.probe_raw("desktop", timeout=90)
             if reply["ok"]:
@@ -326,7 +400,8 @@ class Session:
                   f"attempt {attempt} of {attempts}", file=sys.stderr)
             self.probe.stop()
             kill_wineserver(self.prefix)
-            self.display.stop()
+            self.around.stop()
+            self.around = None
         raise HarnessError("Wine's desktop did not start: no window can be created")
 
     def probe_raw(self, *args, timeout=30.0):
@@ -348,17 +423,20 @@ class Session:
                                     stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         try:
             early = before_window() if before_window else None
-            deadline = time.monotonic() + 30
+            # A loaded machine can take a minute to start a Wine program.
+            deadline = time.monotonic() + WINDOW_DEADLINE
             while True:
-                window = self.probe_raw("wait-window", 500, timeout=40)
+                window = self.probe_raw("wait-window", 500, timeout=60)
                 if window["ok"]:
                     break
                 code = proc.poll()
                 if code is not None or time.monotonic() > deadline:
-                    ended = f" (it ended with exit code {code})" if code is not None else ""
+                    ended = (f"; it ended with exit code {code}" if code is not None else
+                             f" in {WINDOW_DEADLINE} s; it still runs")
                     tail = log.read_bytes()[-2000:].decode("utf-8", "replace").strip()
-                    raise HarnessError(f"{exe.name} showed no window{ended}; its output "
-                                       f"({log}):\n{tail or '(none)'}")
+                    raise HarnessError(f"{exe.name} showed no window{ended} (last probe answer: "
+                                       f"{window.get('error')}); its output ({log}):\n"
+                                       f"{tail or '(none)'}")
         except BaseException:
             proc.kill()
             proc.wait()

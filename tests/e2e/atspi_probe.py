@@ -193,9 +193,14 @@ class Probe:
 
     def cmd_caret(self, name):
         """The caret as SelStart counts it: Qt's AT-SPI offsets count UTF-16
-        code units and a line break (LF) as one; SelStart counts it as two."""
-        text = self.control(name).queryText()
+        code units and a line break (LF) as one; SelStart counts it as two.
+        A single-line box has no line break: its offset is read alone, not
+        the text before it (a megabyte over D-Bus)."""
+        acc = self.control(name)
+        text = acc.queryText()
         caret = text.caretOffset
+        if not acc.getState().contains(pyatspi.STATE_MULTI_LINE):
+            return {"caret": caret, "offset": caret}
         before = text.getText(0, caret)
         units = len(before.encode("utf-16-le", "surrogatepass")) // 2
         if units > caret:  # past the caret: a surrogate pair counted as one offset
@@ -280,7 +285,15 @@ def unescape(arg):
     return "".join(out)
 
 
+# How long a call to the program may take: libatspi's own limit (800 ms
+# once the program has started) fails calls to a program that is busy on a
+# loaded machine ("Did not receive a reply"), and an interface it could not
+# list then reads as missing (NotImplementedError).
+CALL_TIMEOUT_MS = 60_000
+
+
 def serve():
+    pyatspi.setTimeout(CALL_TIMEOUT_MS, CALL_TIMEOUT_MS)
     probe = Probe()
     # Answers go to a pipe of their own: the bus's daemons, started on
     # demand, write their greetings to the standard output they inherit.

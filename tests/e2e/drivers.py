@@ -487,7 +487,8 @@ class Win32Driver(Driver):
         return not self.controls()[name]["readonly"]
 
     def answers(self):
-        return self.probe("ping", 1000, timeout=10)["answered"]
+        # Within 10 s: a loaded machine can delay a thread that is not hung.
+        return self.probe("ping", 10000, timeout=30)["answered"]
 
     # MSAA roles by number (oleacc.h), as the table names them.
     ROLES = {41: "label", 42: "text", 43: "push button"}
@@ -611,7 +612,7 @@ class AtspiProbe:
         self.serial = 0
         self.bus = self.reply(30, None)["bus"]
 
-    def request(self, *args, timeout=30.0):
+    def request(self, *args, timeout=90.0):
         if self.proc.poll() is not None:
             raise HarnessError(f"the AT-SPI probe ended ({self.proc.returncode})")
         self.serial += 1
@@ -678,10 +679,8 @@ class AtspiDriver(Driver):
         self.home = None
         try:
             self.display = harness.Display()
-            self.env = dict(os.environ, DISPLAY=self.display.name,
-                            XDG_RUNTIME_DIR=str(self.runtime_dir))
-            self.env.pop("XAUTHORITY", None)
-            self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self.env = {k: v for k, v in os.environ.items() if k not in harness.DESKTOP_VARIABLES}
+            self.env.update(DISPLAY=self.display.name, XDG_RUNTIME_DIR=str(self.runtime_dir))
             self.probe = AtspiProbe(self.env)
             self.request("layout", json.dumps(
                 [[name, role, y, x] for name, (role, (x, y, _, _)) in LAYOUT.items()]))
@@ -700,7 +699,7 @@ class AtspiDriver(Driver):
             self.display = None
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def request(self, *args, timeout=30.0):
+    def request(self, *args, timeout=90.0):
         reply = self.probe.request(*args, timeout=timeout)
         if not reply.get("ok"):
             raise HarnessError(f"AT-SPI probe {args[0]}: {reply.get('error')}")
@@ -712,7 +711,8 @@ class AtspiDriver(Driver):
     def start(self, variant="main", env=None, trace_gdi=False, log=None):
         exe = self._launch(variant, env, log)
         try:
-            reply = self.probe.request("app", self.app.pid, 20000, timeout=30)
+            reply = self.probe.request("app", self.app.pid, harness.WINDOW_DEADLINE * 1000,
+                                       timeout=harness.WINDOW_DEADLINE + 30)
             if not reply.get("ok"):
                 code = self.app.poll()
                 tail = self.log.read_bytes()[-2000:].decode("utf-8", "replace").strip()
@@ -720,7 +720,7 @@ class AtspiDriver(Driver):
                                    f"{f' (exit code {code})' if code is not None else ''}: "
                                    f"{reply.get('error')}; its output:\n{tail or '(none)'}")
             self.started_ms = reply["ms"]
-            self.window_id = wait_until(self._x_window, 10, what="the X window")
+            self.window_id = wait_until(self._x_window, 30, what="the X window")
             self.xdotool("windowfocus", "--sync", self.window_id)
         except BaseException:
             self.stop()
@@ -749,7 +749,8 @@ class AtspiDriver(Driver):
     def start_without_window(self, variant, env):
         self._launch(variant, env, None)
         self.window_id = None
-        reply = self.request("app-windows", self.app.pid, 20000, timeout=30)
+        reply = self.request("app-windows", self.app.pid, harness.WINDOW_DEADLINE * 1000,
+                             timeout=harness.WINDOW_DEADLINE + 30)
         self.windows_at_start = reply["windows"]
         return [self._report(w) for w in reply["windows"] if w["children"] < len(LAYOUT)]
 
@@ -847,7 +848,7 @@ class AtspiDriver(Driver):
 
     def answers(self):
         try:
-            self.probe.request("window", timeout=1)
+            self.probe.request("window", timeout=10)
             return True
         except HarnessError:
             return False

@@ -95,8 +95,9 @@ class CounterBeforeFirstTick(harness.LettrimoTestCase):
         # the label while the thread is stopped, at the first moment the
         # window is shown: before the message loop can deliver any tick.
         probe = self.session.probe
-        probe.send("catch-startup", LABEL1, 30000)
-        app = self.launch(before_window=lambda: probe.reply(40))
+        deadline = harness.WINDOW_DEADLINE
+        probe.send("catch-startup", LABEL1, deadline * 1000)
+        app = self.launch(before_window=lambda: probe.reply(deadline + 30))
         self.assertTrue(app.early["ok"], app.early.get("error"))
         self.assertEqual(app.early["text"], "Characters: 200")
         self.wait_until(lambda: self.text(LABEL1) == "Characters: 0", 5, "the first tick")
@@ -140,7 +141,8 @@ class FailuresSharedWithTheTimer(harness.LettrimoTestCase):
                 app = self.session.launch(
                     exe=os.environ["LETTRIMO_FAULTS_EXE"], log=log,
                     env_extra={"LETTRIMO_FAIL": plan, "WINEDEBUG": "+message"},
-                    before_window=lambda: self.probe("post-at-show", 30000, *posts, timeout=40))
+                    before_window=lambda: self.probe("post-at-show", harness.WINDOW_DEADLINE * 1000,
+                                                     *posts, timeout=harness.WINDOW_DEADLINE + 30))
                 try:
                     self.assertEqual(app.early["label1"], "Characters: 200")
                     self.check_report(app, plan, stands)
