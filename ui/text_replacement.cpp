@@ -78,64 +78,66 @@ std::size_t CommonSuffix(const char* a_end, const char16_t* b_end, std::size_t n
   return i;
 }
 
+// From a[at] and b[from], where the texts differ: how many units of each to
+// skip until they run alike again for `anchor` units, looked for within
+// `window` of it; the skip that changes least is taken. Where none is found,
+// the rest up to the common suffix.
 template <class C>
-ReplacementPlan Plan(std::basic_string_view<C> old_text, TextView new_text,
-                     const ReplacementLimits& limits) {
-  ReplacementPlan plan;
-  const std::size_t shorter = std::min(old_text.size(), new_text.size());
-  const std::size_t prefix = CommonPrefix(old_text.data(), new_text.data(), shorter);
-  if (prefix == old_text.size() && prefix == new_text.size()) return plan;
-  const std::size_t suffix = CommonSuffix(old_text.data() + old_text.size(),
-                                          new_text.data() + new_text.size(), shorter - prefix);
-  const std::size_t old_end = old_text.size() - suffix;
-  const std::size_t new_end = new_text.size() - suffix;
-
-  // From the first difference on: each difference ends where the two texts
-  // run alike again for `anchor` code units, looked for within `window` of
-  // it; the one that changes least is taken. Where none is found, the rest
-  // up to the common suffix is one replacement.
+Replacement NextDifference(std::basic_string_view<C> a, TextView b, std::size_t at,
+                           std::size_t from, std::size_t a_end, std::size_t b_end,
+                           const ReplacementLimits& limits) {
+  Replacement r{at, a_end - at, from, b_end - from};
+  if (at == a_end || from == b_end) return r;
   const std::size_t anchor = std::max<std::size_t>(limits.anchor, 1);
-  std::size_t a = prefix;
-  std::size_t b = prefix;
+  const std::size_t reach_a = std::min(limits.window, a_end - at);
+  const std::size_t reach_b = std::min(limits.window, b_end - from);
+  for (std::size_t cost = 1; cost <= reach_a + reach_b; ++cost) {
+    const std::size_t lowest = cost > reach_b ? cost - reach_b : 0;
+    for (std::size_t i = lowest; i <= std::min(cost, reach_a); ++i) {
+      const std::size_t j = cost - i;
+      const std::size_t oa = at + i, nb = from + j;
+      const bool at_ends = oa == a_end && nb == b_end;
+      if (at_ends || (oa + anchor <= a_end && nb + anchor <= b_end &&
+                      CommonPrefix(a.data() + oa, b.data() + nb, anchor) == anchor)) {
+        r.removed = i;
+        r.inserted = j;
+        return r;
+      }
+    }
+  }
+  return r;
+}
+
+// The differences between old_text[at, old_end) and new_text[at, new_end),
+// in order; false once there are more than the limits allow.
+template <class C>
+bool FindDifferences(std::basic_string_view<C> old_text, TextView new_text, std::size_t at,
+                     std::size_t old_end, std::size_t new_end, const ReplacementLimits& limits,
+                     std::vector<Replacement>& out) {
+  std::size_t a = at;
+  std::size_t b = at;
   while (a < old_end || b < new_end) {
     const std::size_t run =
         CommonPrefix(old_text.data() + a, new_text.data() + b, std::min(old_end - a, new_end - b));
     a += run;
     b += run;
     if (a == old_end && b == new_end) break;
-    std::size_t skip_old = old_end - a;
-    std::size_t skip_new = new_end - b;
-    bool found = false;
-    if (a < old_end && b < new_end) {
-      const std::size_t reach_old = std::min(limits.window, old_end - a);
-      const std::size_t reach_new = std::min(limits.window, new_end - b);
-      for (std::size_t cost = 1; cost <= reach_old + reach_new && !found; ++cost) {
-        const std::size_t lowest = cost > reach_new ? cost - reach_new : 0;
-        for (std::size_t i = lowest; i <= std::min(cost, reach_old); ++i) {
-          const std::size_t j = cost - i;
-          const std::size_t oa = a + i, nb = b + j;
-          const bool at_ends = oa == old_end && nb == new_end;
-          if (at_ends ||
-              (oa + anchor <= old_end && nb + anchor <= new_end &&
-               CommonPrefix(old_text.data() + oa, new_text.data() + nb, anchor) == anchor)) {
-            skip_old = i;
-            skip_new = j;
-            found = true;
-            break;
-          }
-        }
-      }
-    }
-    plan.ranges.push_back({a, skip_old, b, skip_new});
-    a += skip_old;
-    b += skip_new;
-    if (plan.ranges.size() > limits.max_ranges) return {true, {}};
+    const Replacement r = NextDifference(old_text, new_text, a, b, old_end, new_end, limits);
+    out.push_back(r);
+    a += r.removed;
+    b += r.inserted;
+    if (out.size() > limits.max_ranges) return false;
   }
+  return true;
+}
 
-  // Widen each replacement over the common code units around it until no
-  // boundary splits a pair; replacements that then meet become one.
+// Widens each replacement over the common code units around it until no
+// boundary splits a pair; replacements that then meet become one.
+template <class C>
+std::vector<Replacement> KeepPairsWhole(std::basic_string_view<C> old_text, TextView new_text,
+                                        const std::vector<Replacement>& ranges) {
   std::vector<Replacement> merged;
-  for (Replacement r : plan.ranges) {
+  for (Replacement r : ranges) {
     while (Splits(old_text, r.at) || Splits(new_text, r.from)) {
       --r.at;
       --r.from;
@@ -154,14 +156,34 @@ ReplacementPlan Plan(std::basic_string_view<C> old_text, TextView new_text,
       merged.push_back(r);
     }
   }
-  plan.ranges = std::move(merged);
+  return merged;
+}
 
+// Whether the replacements remove and insert more than the limits' share of
+// the new text.
+bool ChangesTooMuch(const std::vector<Replacement>& ranges, std::size_t new_size,
+                    const ReplacementLimits& limits) {
   // In 64 bits: a 32-bit size_t overflows at 16 Mi code units times 256.
   std::uint64_t changed = 0;
-  for (const Replacement& r : plan.ranges) changed += r.removed + r.inserted;
-  if (changed * 256 >
-      std::uint64_t{limits.max_changed_share} * std::max<std::size_t>(new_text.size(), 1))
+  for (const Replacement& r : ranges) changed += r.removed + r.inserted;
+  return changed * 256 >
+         std::uint64_t{limits.max_changed_share} * std::max<std::size_t>(new_size, 1);
+}
+
+template <class C>
+ReplacementPlan Plan(std::basic_string_view<C> old_text, TextView new_text,
+                     const ReplacementLimits& limits) {
+  ReplacementPlan plan;
+  const std::size_t shorter = std::min(old_text.size(), new_text.size());
+  const std::size_t prefix = CommonPrefix(old_text.data(), new_text.data(), shorter);
+  if (prefix == old_text.size() && prefix == new_text.size()) return plan;
+  const std::size_t suffix = CommonSuffix(old_text.data() + old_text.size(),
+                                          new_text.data() + new_text.size(), shorter - prefix);
+  if (!FindDifferences(old_text, new_text, prefix, old_text.size() - suffix,
+                       new_text.size() - suffix, limits, plan.ranges))
     return {true, {}};
+  plan.ranges = KeepPairsWhole(old_text, new_text, plan.ranges);
+  if (ChangesTooMuch(plan.ranges, new_text.size(), limits)) return {true, {}};
   return plan;
 }
 
