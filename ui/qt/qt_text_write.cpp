@@ -110,6 +110,74 @@ struct Edit {
   QString text;
 };
 
+// Where the plan's replacements go in the document.
+struct Located {
+  std::vector<Edit> edits;
+  bool changed = false;    // a replacement makes the content differ
+  bool crlf_only = false;  // every break of the new text is CR LF
+};
+
+// The replacements in document positions; no replacement ends inside a CR
+// LF, so each piece converts on its own. Where every break of the kept text
+// is CR LF, an offset maps through the document's blocks; otherwise (a lone
+// CR or LF was written) by counting the CR LF pairs before it.
+Located Locate(const QTextDocument& doc, const KeptText& kept, bool kept_crlf_only,
+               const ui::ReplacementPlan& plan, TextView text) {
+  Located out;
+  out.edits.reserve(plan.ranges.size());
+  out.crlf_only = kept_crlf_only;
+  std::size_t scanned = 0;
+  std::size_t pairs = 0;
+  for (const ui::Replacement& r : plan.ranges) {
+    const std::size_t removed_pairs = CrLfPairs(kept, r.at, r.removed);
+    int at;
+    if (kept_crlf_only) {
+      at = DocumentPosition(doc, r.at);
+    } else {
+      pairs += CrLfPairs(kept, scanned, r.at - scanned);
+      at = static_cast<int>(r.at - pairs);
+      pairs += removed_pairs;
+      scanned = r.at + r.removed;
+    }
+    const TextView inserted = text.substr(r.from, r.inserted);
+    Edit edit{at, at + static_cast<int>(r.removed - removed_pairs), DocumentForm(inserted)};
+    // CR LF written for a lone CR, say, leaves the same content.
+    out.changed = out.changed || edit.text != DocumentForm(kept.Piece(r.at, r.removed));
+    out.crlf_only = out.crlf_only && OnlyCrLfBreaks(inserted);
+    out.edits.push_back(std::move(edit));
+  }
+  return out;
+}
+
+// Makes the replacements, last one first, without undo: turning it off
+// empties both stacks, as setPlainText leaves them. Each replacement is a
+// change of its own: one within a line has that line laid out again, where
+// one change spanning the first replacement to the last would drop the
+// layout of every line between them.
+void Apply(QTextDocument& doc, const Located& located) {
+  if (!located.changed) {
+    doc.clearUndoRedoStacks();
+    return;
+  }
+  const bool undo = doc.isUndoRedoEnabled();
+  doc.setUndoRedoEnabled(false);
+  QTextCursor cursor(&doc);
+  for (auto e = located.edits.rbegin(); e != located.edits.rend(); ++e) {
+    // In an edit block of its own, the cursor leaves its place on screen
+    // unworked out (it is thrown away), where alone it shapes its line
+    // again at each move and after the change.
+    cursor.beginEditBlock();
+    cursor.setPosition(e->at);
+    cursor.setPosition(e->end, QTextCursor::KeepAnchor);
+    if (e->text.isEmpty())
+      cursor.removeSelectedText();
+    else
+      cursor.insertText(e->text);
+    cursor.endEditBlock();
+  }
+  doc.setUndoRedoEnabled(undo);
+}
+
 }  // namespace
 
 void KeptText::Assign(TextView text) {
@@ -200,14 +268,26 @@ PlainTextWrite PlainTextWriter::WriteWhole(TextView text, bool want_changed) {
   return {changed, false};
 }
 
+// The same phases as the Win32 box's write (ui/win32/win32_text_write.h):
+// plan what differs, locate it in the box, apply it, restore what a whole
+// write leaves.
 PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
-  QTextDocument* doc = box_.document();
   // A wrapping box counts the lines of a paragraph only once it has laid it
   // out, and setPlainText leaves all but the visible ones unlaid: the
   // vertical bar's range follows from which were laid out, so a wrapping
   // box is written whole (it holds the message, written only to empty it,
   // where setPlainText is the cheapest way).
   if (box_.lineWrapMode() != QPlainTextEdit::NoWrap) return WriteWhole(text, want_changed);
+  const ui::ReplacementPlan plan = Plan(text);
+  if (plan.full_write) return WriteWhole(text, want_changed);
+  QTextDocument& doc = *box_.document();
+  const Located located = Locate(doc, kept_, kept_crlf_only_, plan, text);
+  Apply(doc, located);
+  return Restore(plan, text, located.changed, located.crlf_only);
+}
+
+ui::ReplacementPlan PlainTextWriter::Plan(TextView text) {
+  const QTextDocument* doc = box_.document();
   // A change of length alone can exceed the share written in place; then
   // the box need not even be read.
   const std::size_t old_length =
@@ -217,89 +297,35 @@ PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {
       old_length > text.size() ? old_length - text.size() : text.size() - old_length;
   if (std::uint64_t{grown} * 256 >
       std::uint64_t{limits_.max_changed_share} * std::max<std::size_t>(text.size(), 1))
-    return WriteWhole(text, want_changed);
+    return {true, {}};
   if (!kept_valid_) {
     Text read;
     HandlerForm(doc->toRawText(), doc->blockCount(), read);
     kept_.Assign(read);
     kept_crlf_only_ = true;  // a break read back is CR LF, so the offsets map
   }
-  const ui::ReplacementPlan plan = kept_.narrow()
-                                       ? ui::PlanReplacements(kept_.bytes(), text, limits_)
-                                       : ui::PlanReplacements(kept_.wide(), text, limits_);
-  if (plan.full_write) return WriteWhole(text, want_changed);
+  return kept_.narrow() ? ui::PlanReplacements(kept_.bytes(), text, limits_)
+                        : ui::PlanReplacements(kept_.wide(), text, limits_);
+}
 
-  // The replacements in document positions; no replacement ends inside a
-  // CR LF, so each piece converts on its own. Where every break of the kept
-  // text is CR LF, an offset maps through the document's blocks; otherwise
-  // (a lone CR or LF was written) by counting the CR LF pairs before it.
-  std::vector<Edit> edits;
-  edits.reserve(plan.ranges.size());
-  bool changed = false;
-  bool crlf_only = kept_crlf_only_;
-  std::size_t scanned = 0;
-  std::size_t pairs = 0;
-  for (const ui::Replacement& r : plan.ranges) {
-    const std::size_t removed_pairs = CrLfPairs(kept_, r.at, r.removed);
-    int at;
-    if (kept_crlf_only_) {
-      at = DocumentPosition(*doc, r.at);
-    } else {
-      pairs += CrLfPairs(kept_, scanned, r.at - scanned);
-      at = static_cast<int>(r.at - pairs);
-      pairs += removed_pairs;
-      scanned = r.at + r.removed;
-    }
-    const TextView inserted = text.substr(r.from, r.inserted);
-    Edit edit{at, at + static_cast<int>(r.removed - removed_pairs), DocumentForm(inserted)};
-    // CR LF written for a lone CR, say, leaves the same content.
-    changed = changed || edit.text != DocumentForm(kept_.Piece(r.at, r.removed));
-    crlf_only = crlf_only && OnlyCrLfBreaks(inserted);
-    edits.push_back(std::move(edit));
-  }
-  if (changed) {
-    // Without undo while the replacements go in: turning it off empties both
-    // stacks, as setPlainText leaves them. Each replacement is a change of
-    // its own: one within a line has that line laid out again, where one
-    // change spanning the first replacement to the last would drop the
-    // layout of every line between them.
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
-      // In an edit block of its own, the cursor leaves its place on screen
-      // unworked out (it is thrown away), where alone it shapes its line
-      // again at each move and after the change.
-      cursor.beginEditBlock();
-      cursor.setPosition(e->at);
-      cursor.setPosition(e->end, QTextCursor::KeepAnchor);
-      if (e->text.isEmpty())
-        cursor.removeSelectedText();
-      else
-        cursor.insertText(e->text);
-      cursor.endEditBlock();
-    }
-    doc->setUndoRedoEnabled(undo);
-  } else {
-    doc->clearUndoRedoStacks();
-  }
+PlainTextWrite PlainTextWriter::Restore(const ui::ReplacementPlan& plan, TextView text,
+                                        bool changed, bool crlf_only) {
   ResetAsAWholeWrite(box_);
   // The lines laid out before keep their widths, and the horizontal bar's
   // range follows the widest line known: where one of them is wider than
   // every line at the top, only a whole write gives the range it gives.
   const qreal top = WidestLineAtTheTop(box_);
-  const qreal known = doc->documentLayout()->documentSize().width();
-  if (static_cast<int>(known) != static_cast<int>(top)) {
+  const qreal known = box_.document()->documentLayout()->documentSize().width();
+  const bool in_place = static_cast<int>(known) == static_cast<int>(top);
+  if (in_place) {
+    kept_.Apply(plan, text);
+  } else {
     box_.setPlainText(ToQString(text));
     kept_.Assign(text);
-    kept_valid_ = true;
-    kept_crlf_only_ = crlf_only;
-    return {changed, false};
   }
-  kept_.Apply(plan, text);
   kept_valid_ = true;
   kept_crlf_only_ = crlf_only;
-  return {changed, true};
+  return {changed, in_place};
 }
 
 }  // namespace lettrimo::qt

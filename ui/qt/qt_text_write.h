@@ -75,6 +75,14 @@ class PlainTextWriter {
 
  private:
   PlainTextWrite WriteWhole(TextView text, bool want_changed);
+  // The replacements from the kept text (read from the box first where it
+  // is not known) to `text`; a whole write where the length alone changes
+  // more than the limits let.
+  ui::ReplacementPlan Plan(TextView text);
+  // What setPlainText leaves besides the content, and the kept text made
+  // `text`; the box written whole after all where the bars would differ.
+  PlainTextWrite Restore(const ui::ReplacementPlan& plan, TextView text, bool changed,
+                         bool crlf_only);
 
   QPlainTextEdit& box_;
   ui::ReplacementLimits limits_;
