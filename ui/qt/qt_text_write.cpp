@@ -268,7 +268,7 @@ PlainTextWrite PlainTextWriter::WriteWhole(TextView text, bool want_changed) {
   return {changed, false};
 }
 
-// The same phases as the Win32 box's write (ui/win32/win32_text_write.h):
+// The phases of the Win32 box's write too (ui/win32/win32_text_write.h):
 // plan what differs, locate it in the box, apply it, restore what a whole
 // write leaves.
 PlainTextWrite PlainTextWriter::Write(TextView text, bool want_changed) {

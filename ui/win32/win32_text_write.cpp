@@ -53,102 +53,130 @@ void Invalidate(HWND edit, const RECT& client, int top, int bottom) {
   if (rect.top < rect.bottom) ::InvalidateRect(edit, &rect, TRUE);
 }
 
-}  // namespace
-
-bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement> ranges) {
-  const LONG style = ::GetWindowLongW(edit, GWL_STYLE);
-  const bool visible = (style & WS_VISIBLE) != 0;
-  Bar bars[] = {{SB_HORZ, WS_HSCROLL}, {SB_VERT, WS_VSCROLL}};
-  for (Bar& bar : bars)
-    bar.present = (style & bar.style_flag) && ::GetScrollInfo(edit, bar.which, &bar.before);
-
+// What the box shows before the write, found before anything changes: the
+// replacements themselves need no locating, since the EDIT counts offsets as
+// the handlers do (CR LF as two), so each goes in at its `from`.
+struct Located {
+  LONG style = 0;
+  bool visible = false;
+  Bar bars[2] = {{SB_HORZ, WS_HSCROLL}, {SB_VERT, WS_VSCROLL}};
   // A full write leaves the view at the top left with nothing selected.
   // Where it was elsewhere, or a selection was shown, all of it is redrawn;
   // otherwise only the lines that change.
+  bool view_moved = false;
+  LRESULT lines = 0;
+  // Anything already waiting to be painted stays so.
+  UniqueHandle<HRGN, DeleteGdiObject> pending;
+  int pending_kind = NULLREGION;
+};
+
+Located Locate(HWND edit) {
+  Located at;
+  at.style = ::GetWindowLongW(edit, GWL_STYLE);
+  at.visible = (at.style & WS_VISIBLE) != 0;
+  for (Bar& bar : at.bars)
+    bar.present = (at.style & bar.style_flag) && ::GetScrollInfo(edit, bar.which, &bar.before);
   DWORD sel_start = 0, sel_end = 0;
   Send(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&sel_start), reinterpret_cast<LPARAM>(&sel_end));
-  bool view_moved = sel_start != sel_end || Send(edit, EM_GETFIRSTVISIBLELINE) != 0;
-  if (!view_moved && ::GetWindowTextLengthW(edit) > 0) {
+  at.view_moved = sel_start != sel_end || Send(edit, EM_GETFIRSTVISIBLELINE) != 0;
+  if (!at.view_moved && ::GetWindowTextLengthW(edit) > 0) {
     RECT format{};
     Send(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
     const LRESULT pos = Send(edit, EM_POSFROMCHAR, 0);
-    view_moved = pos == -1 || static_cast<short>(LOWORD(pos)) != format.left;
+    at.view_moved = pos == -1 || static_cast<short>(LOWORD(pos)) != format.left;
   }
-  const LRESULT lines_before = Send(edit, EM_GETLINECOUNT);
+  at.lines = Send(edit, EM_GETLINECOUNT);
+  at.pending.reset(::CreateRectRgn(0, 0, 0, 0));
+  at.pending_kind = at.pending ? ::GetUpdateRgn(edit, at.pending.get(), FALSE) : NULLREGION;
+  return at;
+}
 
-  // Anything already waiting to be painted stays so.
-  const UniqueHandle<HRGN, DeleteGdiObject> pending(::CreateRectRgn(0, 0, 0, 0));
-  const int pending_kind = pending ? ::GetUpdateRgn(edit, pending.get(), FALSE) : NULLREGION;
-
+// Hidden, the box neither paints nor redraws its bars while each
+// replacement scrolls the caret to it and back. First one first, each at
+// its place in the new text: a replacement drops the box's measure of
+// every line and measures its own again, so the message's line, after the
+// count, stays measured for the paint.
+void Apply(HWND edit, TextView new_text, std::span<const ui::Replacement> ranges,
+           const Located& at) {
   // Every piece fits this buffer: nothing is allocated while the box is hidden.
   std::size_t longest = 0;
   for (const ui::Replacement& r : ranges) longest = std::max(longest, r.inserted);
   Text piece;
   piece.reserve(longest);
-
-  // Hidden, the box neither paints nor redraws its bars while each
-  // replacement scrolls the caret to it and back. First one first, each at
-  // its place in the new text: a replacement drops the box's measure of
-  // every line and measures its own again, so the message's line, after the
-  // count, stays measured for the paint.
-  if (visible) ::SetWindowLongW(edit, GWL_STYLE, style & ~WS_VISIBLE);
+  if (at.visible) ::SetWindowLongW(edit, GWL_STYLE, at.style & ~WS_VISIBLE);
   for (const ui::Replacement& r : ranges) {
     piece.assign(new_text.substr(r.from, r.inserted));
     Send(edit, EM_SETSEL, r.from, r.from + r.removed);
     Send(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
   }
-  // What WM_SETTEXT leaves: the caret at the start in view, no undo, not modified.
+}
+
+// Invalidates the lines that the replacements changed, in view: all of the
+// box where its view moved; from the first change down where a line was
+// added or removed.
+void RepaintChanged(HWND edit, std::span<const ui::Replacement> ranges, const Located& at) {
+  RECT client{};
+  ::GetClientRect(edit, &client);
+  RECT format{};
+  Send(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const int height = LineHeight(edit);
+  if (at.view_moved || height <= 0) {
+    ::InvalidateRect(edit, nullptr, TRUE);
+    return;
+  }
+  // The view is at the top: line n starts n lines below the formatting
+  // rectangle's top.
+  const auto top_of = [&](LRESULT line) {
+    return static_cast<int>(std::min<LRESULT>(format.top + line * height, client.bottom));
+  };
+  // A line added or removed moves every line below it.
+  const bool lines_moved = Send(edit, EM_GETLINECOUNT) != at.lines;
+  // Past the last line in view nothing is seen; finding a line far down
+  // costs the box a walk through all lines before it.
+  const LRESULT after_view =
+      Send(edit, EM_LINEINDEX, static_cast<WPARAM>((client.bottom - format.top) / height + 1));
+  for (const ui::Replacement& r : ranges) {
+    if (after_view >= 0 && r.from > static_cast<std::size_t>(after_view)) break;
+    const int top = top_of(Send(edit, EM_LINEFROMCHAR, r.from));
+    if (top >= client.bottom) break;
+    const LRESULT last = Send(edit, EM_LINEFROMCHAR, r.from + r.inserted);
+    Invalidate(edit, client, top, lines_moved ? client.bottom : top_of(last + 1));
+    if (lines_moved) break;
+  }
+}
+
+// What WM_SETTEXT leaves besides the content: the caret at the start in
+// view, no undo, not modified; then the box shown again with only what
+// differs repainted.
+void Restore(HWND edit, std::span<const ui::Replacement> ranges, Located& at) {
   Send(edit, EM_SETSEL, 0, 0);
   Send(edit, EM_SCROLLCARET);
   Send(edit, EM_EMPTYUNDOBUFFER);
   Send(edit, EM_SETMODIFY, FALSE);
-  for (Bar& bar : bars)
+  for (Bar& bar : at.bars)
     if (bar.present) ::GetScrollInfo(edit, bar.which, &bar.after);
+  if (!at.visible) return;
+  // A changed bar goes back to its old state unseen, so that setting the
+  // new one once shown redraws that bar alone.
+  for (const Bar& bar : at.bars)
+    if (bar.Changed()) bar.Set(edit, bar.before, FALSE);
+  ::SetWindowLongW(edit, GWL_STYLE, at.style);
+  // Showing the box again by its style queues a repaint of all of it and
+  // its frame, which the lines below make unneeded.
+  ::RedrawWindow(edit, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE);
+  if (at.pending_kind != NULLREGION && at.pending_kind != ERROR)
+    ::InvalidateRgn(edit, at.pending.get(), TRUE);
+  for (const Bar& bar : at.bars)
+    if (bar.Changed()) bar.Set(edit, bar.after, TRUE);
+  RepaintChanged(edit, ranges, at);
+}
 
-  if (visible) {
-    // A changed bar goes back to its old state unseen, so that setting the
-    // new one once shown redraws that bar alone.
-    for (const Bar& bar : bars)
-      if (bar.Changed()) bar.Set(edit, bar.before, FALSE);
-    ::SetWindowLongW(edit, GWL_STYLE, style);
-    // Showing the box again by its style queues a repaint of all of it and
-    // its frame, which the lines below make unneeded.
-    ::RedrawWindow(edit, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE);
-    if (pending_kind != NULLREGION && pending_kind != ERROR)
-      ::InvalidateRgn(edit, pending.get(), TRUE);
-    for (const Bar& bar : bars)
-      if (bar.Changed()) bar.Set(edit, bar.after, TRUE);
+}  // namespace
 
-    RECT client{};
-    ::GetClientRect(edit, &client);
-    RECT format{};
-    Send(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-    const int height = LineHeight(edit);
-    if (view_moved || height <= 0) {
-      ::InvalidateRect(edit, nullptr, TRUE);
-    } else {
-      // The view is at the top: line n starts n lines below the formatting
-      // rectangle's top.
-      const auto top_of = [&](LRESULT line) {
-        return static_cast<int>(std::min<LRESULT>(format.top + line * height, client.bottom));
-      };
-      // A line added or removed moves every line below it.
-      const LRESULT line_count = Send(edit, EM_GETLINECOUNT);
-      const bool lines_moved = line_count != lines_before;
-      // Past the last line in view nothing is seen; finding a line far down
-      // costs the box a walk through all lines before it.
-      const LRESULT after_view =
-          Send(edit, EM_LINEINDEX, static_cast<WPARAM>((client.bottom - format.top) / height + 1));
-      for (const ui::Replacement& r : ranges) {
-        if (after_view >= 0 && r.from > static_cast<std::size_t>(after_view)) break;
-        const int top = top_of(Send(edit, EM_LINEFROMCHAR, r.from));
-        if (top >= client.bottom) break;
-        const LRESULT last = Send(edit, EM_LINEFROMCHAR, r.from + r.inserted);
-        Invalidate(edit, client, top, lines_moved ? client.bottom : top_of(last + 1));
-        if (lines_moved) break;
-      }
-    }
-  }
+bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement> ranges) {
+  Located at = Locate(edit);
+  Apply(edit, new_text, ranges, at);
+  Restore(edit, ranges, at);
   return static_cast<std::size_t>(::GetWindowTextLengthW(edit)) == new_text.size();
 }
 

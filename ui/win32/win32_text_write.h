@@ -13,8 +13,10 @@
 
 namespace lettrimo::win32 {
 
-// Applies `ranges` (planned from the box's current text to new_text) with
-// the box hidden, then restores it and repaints only what differs. False
+// Locates what the box shows, applies `ranges` (planned from the box's
+// current text to new_text) with the box hidden, then restores what
+// WM_SETTEXT leaves and repaints only what differs: the phases of the Qt
+// box's write too (ui/qt/qt_text_write.h), after TextBoxWriter's plan. False
 // when the box does not end up holding new_text's length: the caller then
 // writes the text whole.
 bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement> ranges);
