@@ -183,6 +183,18 @@ bool QtForms::CreationFailed(std::string_view object, std::string_view interface
 }
 
 bool QtForms::Create() {
+  CreateForm();
+  for (const ControlDescription& desc : ui::ControlTable()) {
+    if (desc.kind == ControlKind::Timer)
+      CreateTimer(desc);
+    else if (!CreateControl(desc))
+      return false;
+  }
+  ChainTabOrder();
+  return true;
+}
+
+void QtForms::CreateForm() {
   // The Windows style paints a button's face flat in its palette's Button
   // colour, pressed or not, so the press colour shows exactly; Fusion draws
   // a gradient over it.
@@ -205,56 +217,58 @@ bool QtForms::Create() {
   // The program icon, all its images; no icon when it cannot be read.
   const QIcon icon(QStringLiteral(":/lettrimo/lettrimo.ico"));
   if (!icon.isNull()) window_->setWindowIcon(icon);
+}
 
-  for (const ControlDescription& desc : ui::ControlTable()) {
-    if (desc.kind == ControlKind::Timer) {
-      timer_ = new QTimer(window_.get());
-      timer_->setObjectName(Latin1(desc.name));
-      timer_->setInterval(std::max(desc.interval_ms, kTimerMinimumMs));
-      connect(timer_, &QTimer::timeout, this,
-              [this, id = desc.id] { events_.Raise(id, ui::Event::Timer); });
-      continue;
-    }
-    QWidget* w = CreateWidget(desc, window_.get());
-    if (w == nullptr)
-      return CreationFailed(desc.name, ui::InterfaceName(desc.kind),
-                            Status::Fail(kErrorFail, "no widget was made for it"));
-    const auto index = static_cast<std::size_t>(desc.id);
-    widgets_[index] = w;
-    labels_[index] = qobject_cast<QLabel*>(w);
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-      multi_line_boxes_[index] = edit;
-      writers_[index] = std::make_unique<PlainTextWriter>(*edit);
-    }
-    w->setObjectName(Latin1(desc.name));
-    // A label without a name of its own keeps its caption as its name.
-    if (!desc.accessible_name.empty()) w->setAccessibleName(ToQString(desc.accessible_name));
-    if (!desc.accessible_description.empty())
-      w->setAccessibleDescription(ToQString(desc.accessible_description));
-    if (style_) w->setStyle(style_.get());
-    w->setGeometry(
-        ui::TwipsToPixels(desc.left, kLayoutDpi), ui::TwipsToPixels(desc.top, kLayoutDpi),
-        ui::TwipsToPixels(desc.width, kLayoutDpi), ui::TwipsToPixels(desc.height, kLayoutDpi));
-    if (desc.font.centipoints != 0) {
-      QFont font;
-      if (!MakeFont(desc.font, font))
-        return CreationFailed("Font " + ToQString(desc.font.face).toStdString(), "Font",
-                              Status::Fail(kErrorFail, "no font of the face or in its place"));
-      w->setFont(font);
-    }
-    if (desc.has_fore_colour) {
-      QColor colour;
-      if (ToQColor(desc.fore_colour, colour))
-        SetRole(w, desc.kind == ControlKind::TextBox ? QPalette::Text : QPalette::WindowText,
-                colour);
-    }
-    if (desc.has_back_colour) WriteBackColor(desc.id, desc.back_colour);
-    if (desc.kind == ControlKind::TextBox) WriteLocked(desc.id, desc.locked);
-    if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton)
-      w->installEventFilter(this);
+void QtForms::CreateTimer(const ControlDescription& desc) {
+  timer_ = new QTimer(window_.get());
+  timer_->setObjectName(Latin1(desc.name));
+  timer_->setInterval(std::max(desc.interval_ms, kTimerMinimumMs));
+  connect(timer_, &QTimer::timeout, this,
+          [this, id = desc.id] { events_.Raise(id, ui::Event::Timer); });
+}
+
+bool QtForms::CreateControl(const ControlDescription& desc) {
+  QWidget* w = CreateWidget(desc, window_.get());
+  if (w == nullptr)
+    return CreationFailed(desc.name, ui::InterfaceName(desc.kind),
+                          Status::Fail(kErrorFail, "no widget was made for it"));
+  const auto index = static_cast<std::size_t>(desc.id);
+  widgets_[index] = w;
+  labels_[index] = qobject_cast<QLabel*>(w);
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+    multi_line_boxes_[index] = edit;
+    writers_[index] = std::make_unique<PlainTextWriter>(*edit);
   }
+  w->setObjectName(Latin1(desc.name));
+  // A label without a name of its own keeps its caption as its name.
+  if (!desc.accessible_name.empty()) w->setAccessibleName(ToQString(desc.accessible_name));
+  if (!desc.accessible_description.empty())
+    w->setAccessibleDescription(ToQString(desc.accessible_description));
+  if (style_) w->setStyle(style_.get());
+  w->setGeometry(ui::TwipsToPixels(desc.left, kLayoutDpi), ui::TwipsToPixels(desc.top, kLayoutDpi),
+                 ui::TwipsToPixels(desc.width, kLayoutDpi),
+                 ui::TwipsToPixels(desc.height, kLayoutDpi));
+  if (desc.font.centipoints != 0) {
+    QFont font;
+    if (!MakeFont(desc.font, font))
+      return CreationFailed("Font " + ToQString(desc.font.face).toStdString(), "Font",
+                            Status::Fail(kErrorFail, "no font of the face or in its place"));
+    w->setFont(font);
+  }
+  if (desc.has_fore_colour) {
+    QColor colour;
+    if (ToQColor(desc.fore_colour, colour))
+      SetRole(w, desc.kind == ControlKind::TextBox ? QPalette::Text : QPalette::WindowText, colour);
+  }
+  if (desc.has_back_colour) WriteBackColor(desc.id, desc.back_colour);
+  if (desc.kind == ControlKind::TextBox) WriteLocked(desc.id, desc.locked);
+  if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton)
+    w->installEventFilter(this);
+  return true;
+}
 
-  // The focus follows the tab index; labels and the timer never take it.
+// The focus follows the tab index; labels and the timer never take it.
+void QtForms::ChainTabOrder() {
   QWidget* previous = nullptr;
   for (const ControlId id : ui::TabOrder()) {
     QWidget* w = widget(id);
@@ -262,7 +276,6 @@ bool QtForms::Create() {
     if (previous != nullptr) QWidget::setTabOrder(previous, w);
     previous = w;
   }
-  return true;
 }
 
 int QtForms::Run(ui::EventSink& events) {

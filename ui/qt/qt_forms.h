@@ -74,7 +74,14 @@ class QtForms : public QObject, public ui::FormsRuntime {
   virtual bool StartTimer(QTimer& timer);
 
  private:
+  // Start-up, in the order of the description: the window, then each
+  // control (or the timer), then the tab order. False once a control could
+  // not be created.
   bool Create();
+  void CreateForm();
+  void CreateTimer(const ui::ControlDescription& desc);
+  bool CreateControl(const ui::ControlDescription& desc);
+  void ChainTabOrder();
   // Start-up stops: the report names what could not be created and why.
   bool CreationFailed(std::string_view object, std::string_view interface_name,
                       const ui::Status& why);
