@@ -665,6 +665,99 @@ def megabyte_name(r):
     r.t.assertTrue(r.d.answers())
 
 
+def words_without_a_break(n):
+    """n code units of five-letter words and spaces, with no line break."""
+    words = "".join(harness.GENERATED_ALPHABET[k % 62: k % 62 + 5] + " " for k in range(57))
+    return (words * (n // len(words) + 1))[:n]
+
+
+def cpu_seconds(pid):
+    """The user and system CPU time a process has used."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle_share(r, seconds=4):
+    """The share of a core the program uses while nothing happens."""
+    before, started = cpu_seconds(r.d.pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_seconds(r.d.pid) - before) / (time.monotonic() - started)
+
+
+# (what, n, how the clipboard gets it): the same sizes with a line break
+# every 100 first, for the log's comparison.
+LONG_LINES = [
+    ("1 Mi, a break every 100", 1024 * 1024, 100),
+    ("1 Mi in one line", 1024 * 1024, None),
+    ("10 Mi, a break every 100", 10 * 1024 * 1024, 100),
+    ("10 Mi in one line", 10 * 1024 * 1024, None),
+    ("5 Mi of words, no break", 5 * 1024 * 1024, "words"),
+]
+
+
+def long_lines_in_the_input_box(r):
+    """A line far longer than the box shows: the window takes the paste in
+    and answers again, a key typed after it settles, the caret reaches both
+    ends, and the counter, the snippet and both copies are exact."""
+    for what, n, shape in LONG_LINES:
+        with r.t.subTest(what):
+            r.d.click("Command1")
+            r.expect_counter(0, 60)
+            if shape == "words":
+                message = words_without_a_break(n)
+                r.d.set_clipboard(message)
+            else:
+                line = shape or n + 2  # n + 2: one line, no break in it
+                message = harness.generated_text(n, line)
+                r.d.set_clipboard_generated(n, line)
+            r.d.click("Text1")
+            started = time.monotonic()
+            r.d.key("ctrl+v")
+            r.expect_caret_settles("Text1", n, 180)
+            took = time.monotonic() - started
+            r.d.type("z")
+            message += "z"
+            r.expect_counter(n + 1, 60)
+            r.copy_digest("Command3", snippet("string", n + 1, message))
+            r.copy_digest("Command4", message)
+            r.d.click("Text1")
+            r.d.key("ctrl+Home")
+            r.expect_counter(0, 60)
+            r.d.key("ctrl+End")
+            r.expect_counter(n + 1, 60)
+            r.t.assertTrue(r.d.answers())
+            r.note(f"{what}: the paste taken in after {took:.1f} s")
+    r.d.click("Command1")
+    r.expect_counter(0, 60)
+
+
+def long_name_idles(r):
+    """A name of 1 Mi and 10 Mi in one line: pasted, it settles, and while
+    the name box keeps the focus the program uses no more of a core than
+    with the short name it had (within 1 %)."""
+    r.d.click("Text3")
+    r.expect_focus("Text3")
+    short = idle_share(r)
+    for n in (10 * 1024 * 1024, 1024 * 1024):
+        with r.t.subTest(n=n):
+            r.d.set_clipboard_generated(n, n + 2)
+            r.d.click("Text3")
+            r.d.key("ctrl+a", "ctrl+v")
+            r.expect_caret_settles("Text3", n, 180)
+            r.expect_focus("Text3")
+            long = idle_share(r)
+            r.note(f"idle with the name box focused: {100 * short:.2f} % of a core with "
+                   f"\"string\", {100 * long:.2f} % with {n} characters")
+            r.t.assertLessEqual(long, short + 0.01)
+    # The name the box holds is the one pasted, to the last unit (the
+    # snippet puts it in three times: 3 Mi).
+    r.d.click("Text1")
+    r.d.type("x")
+    name = harness.generated_text(1024 * 1024, 1024 * 1024 + 2)
+    r.copy_digest("Command3", snippet(name, 1, "x"))
+
+
 # (what, text, what the box keeps, runtimes): NUL ends a paste on Windows,
 # as the clipboard's text is NUL-terminated; everything else is kept to the
 # code unit. Qt keeps no lone CR or LF: each becomes a line break.
@@ -1191,6 +1284,12 @@ CASES = [
     # hostile and large input
     Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
     Case("megabyte name", megabyte_name, timeout=30),
+    Case("long lines in the input box", long_lines_in_the_input_box, runtimes=("qt",),
+         why_only="the Win32 input box still wraps a line in the square of its length "
+         "(Wine's edit control): a mebibyte in one line takes minutes there"),
+    Case("long name idles", long_name_idles, runtimes=("qt",),
+         why_only="reads the program's CPU time from /proc, where the Qt program is the "
+         "process the driver started"),
     Case("text that is not plain", text_that_is_not_plain(NOT_PLAIN)),
     Case("line breaks written by the program", line_breaks_written_by_the_program),
     Case("lone surrogates", text_that_is_not_plain(LONE_SURROGATES), runtimes=("win32",),

@@ -27,6 +27,7 @@
 #include <limits>
 #include <new>
 
+#include "ui/qt/qt_long_lines.h"
 #include "ui/qt/qt_session.h"
 #include "ui/qt/qt_system.h"
 #include "ui/qt/qt_text_write.h"
@@ -237,7 +238,10 @@ bool QtForms::CreateControl(const ControlDescription& desc) {
   labels_[index] = qobject_cast<QLabel*>(w);
   if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
     multi_line_boxes_[index] = edit;
+    LongLines::Install(*edit);
     writers_[index] = std::make_unique<PlainTextWriter>(*edit);
+  } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    new LongName(*line);
   }
   w->setObjectName(Latin1(desc.name));
   // A label without a name of its own keeps its caption as its name.

@@ -1,0 +1,101 @@
+#include "ui/qt/qt_long_lines.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace lettrimo::qt {
+namespace {
+
+bool IsLong(const QTextBlock& block) { return block.length() - 1 > kLongLine; }
+
+void SetShaping(QWidget& box, bool shaped) {
+  QFont font = box.font();
+  font.setStyleStrategy(shaped ? QFont::PreferDefault : QFont::PreferNoShaping);
+  box.setFont(font);
+}
+
+// The carets blink again once the last box with a long text lets go.
+void HoldSteadyCarets(bool hold) {
+  static int holders = 0;
+  static int flash_ms = 0;
+  if (hold && holders++ == 0) {
+    flash_ms = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+  } else if (!hold && --holders == 0) {
+    QApplication::setCursorFlashTime(flash_ms);
+  }
+}
+
+}  // namespace
+
+LongLines* LongLines::Install(QPlainTextEdit& box) {
+  auto* doc = new QTextDocument(&box);
+  auto* layout = new LongLines(doc, box);
+  doc->setDocumentLayout(layout);
+  doc->setDefaultFont(box.font());
+  // The new document is as empty as the box: no Change.
+  const QSignalBlocker quiet(box);
+  box.setDocument(doc);
+  return layout;
+}
+
+LongLines::LongLines(QTextDocument* doc, QPlainTextEdit& box)
+    : QPlainTextDocumentLayout(doc), box_(box) {}
+
+void LongLines::documentChanged(int from, int removed, int added) {
+  if (switching_) return;  // laid out once the switch is done
+  const QTextDocument* doc = document();
+  bool turn = false;
+  if (!on_) {
+    // Only a changed paragraph can have grown.
+    const QTextBlock last = doc->findBlock(from + added);
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && !turn; b = b.next()) {
+      turn = IsLong(b);
+      if (b == last) break;
+    }
+  } else {
+    turn = removed > 0 && !AnyLongParagraph();
+  }
+  if (!turn) return QPlainTextDocumentLayout::documentChanged(from, removed, added);
+  Set(!on_);
+  QPlainTextDocumentLayout::documentChanged(0, 0, doc->characterCount());
+}
+
+bool LongLines::AnyLongParagraph() const {
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+    if (IsLong(b)) return true;
+  return false;
+}
+
+void LongLines::Set(bool on) {
+  on_ = on;
+  switching_ = true;
+  HoldSteadyCarets(on);
+  if (box_.lineWrapMode() != QPlainTextEdit::NoWrap)
+    box_.setWordWrapMode(on ? QTextOption::WrapAnywhere
+                            : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTextDocument* doc = document();
+  QFont font = doc->defaultFont();
+  font.setStyleStrategy(on ? QFont::PreferNoShaping : QFont::PreferDefault);
+  doc->setDefaultFont(font);
+  switching_ = false;
+}
+
+LongName::LongName(QLineEdit& box) : QObject(&box), box_(box) {
+  connect(&box, &QLineEdit::textChanged, this, &LongName::OnTextChanged);
+}
+
+void LongName::OnTextChanged() {
+  const bool on = box_.text().size() > kLongLine;
+  if (on == on_) return;
+  on_ = on;
+  HoldSteadyCarets(on);
+  SetShaping(box_, !on);
+}
+
+}  // namespace lettrimo::qt
