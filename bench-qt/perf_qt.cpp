@@ -10,12 +10,20 @@
 //                                box: whole, or only what changed, two ways
 //   perf_qt type SIZE COUNT      keystrokes in the middle of SIZE characters in
 //                                the real window, for a profiler
+//   perf_qt paste real|bare BOX SHAPE SIZE
+//                                a paste of SIZE characters into the input box
+//                                or the name box (BOX: input|name) until
+//                                painted, a key typed after it, then the CPU
+//                                used while the box keeps the focus; SHAPE:
+//                                line (no break, no space), words (spaces, no
+//                                break), lines (a break every 100)
 //   perf_qt smoke                each once, briefly, checking the results
 // The real window is the product's own: QtForms, Form1 and the Dispatcher,
 // wired as the program's main does.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -32,6 +40,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +140,7 @@ class Window {
   virtual QWidget* window() = 0;
   virtual QPlainTextEdit* input() = 0;
   virtual QPlainTextEdit* snippet() = 0;
+  virtual QLineEdit* name() = 0;
   // The bare window needs its snippet before the change; the real one
   // builds its own.
   virtual void Expect(const QString& snippet) = 0;
@@ -224,8 +234,10 @@ class RealWindow final : public Window {
   QPlainTextEdit* snippet() override {
     return qobject_cast<QPlainTextEdit*>(runtime_.widget(ControlId::Text2));
   }
+  QLineEdit* name() override { return qobject_cast<QLineEdit*>(runtime_.widget(ControlId::Text3)); }
   void Expect(const QString&) override {}
   bool compares() const override { return true; }
+  lettrimo::qt::QtForms& runtime() { return runtime_; }
   void Reset() override {
     runtime_.WriteText(ControlId::Text1, u"");
     Settle(window());
@@ -270,6 +282,19 @@ class BareWindow final : public Window {
   QWidget* window() override { return &window_; }
   QPlainTextEdit* input() override { return input_; }
   QPlainTextEdit* snippet() override { return snippet_; }
+  // Made on first use: only the paste benchmark has the name box.
+  QLineEdit* name() override {
+    if (name_ == nullptr) {
+      const ui::ControlDescription& desc = ui::DescriptionOf(ControlId::Text3);
+      name_ = new QLineEdit(&window_);
+      name_->setStyle(style_.get());
+      name_->setMaxLength(std::numeric_limits<int>::max());
+      name_->setGeometry(ui::TwipsToPixels(desc.left, 96), ui::TwipsToPixels(desc.top, 96),
+                         ui::TwipsToPixels(desc.width, 96), ui::TwipsToPixels(desc.height, 96));
+      name_->show();
+    }
+    return name_;
+  }
   void Expect(const QString& snippet) override { next_ = snippet; }
   void Reset() override {
     next_ = Snippet(QString());
@@ -297,6 +322,7 @@ class BareWindow final : public Window {
   QWidget window_;
   QPlainTextEdit* input_;
   QPlainTextEdit* snippet_;
+  QLineEdit* name_ = nullptr;
   QTimer timer_;
   QString next_;
 };
@@ -804,6 +830,75 @@ int Memory(Window& w, int size) {
   return failures == 0 ? 0 : 1;
 }
 
+// --- A paste into a box of one of three shapes, then a key, then idle.
+
+// n characters: one line of letters; words of five letters and a space; or
+// lines of 99 letters and a break (LF, as a clipboard holds it).
+QString Pasted(const std::string& shape, int n) {
+  QString text;
+  text.reserve(n);
+  for (int i = 0; text.size() < n; ++i) {
+    if (shape == "words" && i % 6 == 5)
+      text += u' ';
+    else if (shape == "lines" && i % 100 == 99)
+      text += u'\n';
+    else
+      text += QChar(u'a' + i % 26);
+  }
+  return text;
+}
+
+int Paste(Window& w, const std::string& box, const std::string& shape, int size) {
+  if (box == "name") w.name();  // before the window shows
+  w.Show();
+  QWidget* target = box == "name" ? static_cast<QWidget*>(w.name()) : w.input();
+  target->setFocus();
+  if (auto* line = qobject_cast<QLineEdit*>(target)) line->clear();
+  Settle(w.window());
+  Wait(300);
+  const QString pasted = Pasted(shape, size);
+  QGuiApplication::clipboard()->setText(pasted);
+  QString message = box == "name" ? QString() : pasted;
+  message.replace(u'\n', QStringLiteral("\r\n"));
+  w.Expect(Snippet(message));
+  Clock::time_point start = Clock::now();
+  if (auto* line = qobject_cast<QLineEdit*>(target))
+    line->paste();
+  else
+    w.input()->paste();
+  Settle(w.window());
+  const double paste_ms = MsSince(start);
+  // A key at the end; in the input box it changes the snippet again.
+  if (box != "name") message += u'a';
+  w.Expect(Snippet(message));
+  start = Clock::now();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QCoreApplication::sendEvent(target, &press);
+  QCoreApplication::sendEvent(target, &release);
+  Settle(w.window());
+  const double key_ms = MsSince(start);
+  Wait(500);  // what the key left behind
+  const double cpu = CpuMs();
+  start = Clock::now();
+  Wait(3000);
+  const double idle = 100 * (CpuMs() - cpu) / MsSince(start);
+  if (auto* real = dynamic_cast<RealWindow*>(&w)) {
+    lettrimo::Text text;
+    real->runtime().ReadText(ControlId::Text2, text);
+    // The name box has no handler: the snippet box stays as it was, empty.
+    const QString snippet = box == "name" ? QString() : Snippet(message);
+    Check(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())) == snippet,
+          "the snippet is the message's");
+    real->runtime().ReadText(ControlId::Text3, text);
+    Check(static_cast<qsizetype>(text.size()) == (box == "name" ? size + 1 : 6),
+          "the name box holds the paste");
+  }
+  std::printf("paste box=%s shape=%s size=%d paste_ms=%.0f key_ms=%.0f idle_percent=%.2f\n",
+              box.c_str(), shape.c_str(), size, paste_ms, key_ms, idle);
+  return failures == 0 ? 0 : 1;
+}
+
 std::unique_ptr<Window> Make(const std::string& which, bool timed = false) {
   if (which == "bare") return std::make_unique<BareWindow>();
   auto real = std::make_unique<RealWindow>(timed);
@@ -835,6 +930,9 @@ int main(int argc, char** argv) {
   if (mode == "idle") return Idle(*Make(arg(1, "real")), std::atof(arg(2, "10").c_str()));
   if (mode == "startup") return Startup(*Make(arg(1, "real")));
   if (mode == "memory") return Memory(*Make(arg(1, "real")), 10 * 1024 * 1024);
+  if (mode == "paste")
+    return Paste(*Make(arg(1, "real")), arg(2, "input"), arg(3, "line"),
+                 std::atoi(arg(4, "65536").c_str()));
   if (mode == "smoke") {
     // Each benchmark once, small: it runs and the windows hold the right texts.
     int rc = Update(1, {{"1 Ki", 1024, Change::kPaste},
