@@ -685,6 +685,25 @@ def idle_share(r, seconds=4):
     return (cpu_seconds(r.d.pid) - before) / (time.monotonic() - started)
 
 
+def a_16_ki_line_wraps_as_a_short_one(r):
+    """A line of words of 16 Ki characters wraps between words exactly as
+    the first 2,000 of them do, which fill the box: the same pixels."""
+    def shown(n):
+        r.paste("Text1", words_without_a_break(n), select_all=True)
+        r.wait(lambda: r.d.caret("Text1") == n, f"the caret after a paste of {n}", 60)
+        r.d.key("ctrl+Home")
+        r.expect_counter(0, 30)
+        r.d.click("Text3")  # no caret in the input box
+        r.expect_focus("Text3")
+        time.sleep(0.3)  # the repaint of the box that lost the focus
+        return r.d.grab(r.d.screen_rect("Text1"))
+
+    short = shown(2000)
+    r.t.assertGreater(len({p for row in short for p in row}), 2, "the box shows no text")
+    r.t.assertTrue(shown(16 * 1024) == short,
+                   "the 16 Ki line wraps otherwise than its first 2,000 characters")
+
+
 # (what, n, how the clipboard gets it): the same sizes with a line break
 # every 100 first, for the log's comparison.
 LONG_LINES = [
@@ -1284,6 +1303,7 @@ CASES = [
     # hostile and large input
     Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
     Case("megabyte name", megabyte_name, timeout=30),
+    Case("a 16 Ki line wraps as a short one", a_16_ki_line_wraps_as_a_short_one),
     Case("long lines in the input box", long_lines_in_the_input_box, runtimes=("qt",),
          why_only="the Win32 input box still wraps a line in the square of its length "
          "(Wine's edit control): a mebibyte in one line takes minutes there"),
