@@ -549,16 +549,12 @@ struct KeysRow {
   int rounds;  // at most
 };
 
-int Keys(int rounds, int largest) {
-  std::vector<KeysRow> rows;
-  for (const KeysRow& row :
-       {KeysRow{"1 Ki", 1024, rounds * 3}, KeysRow{"100 Ki", 100 * 1024, rounds * 2},
-        KeysRow{"1 Mi", 1024 * 1024, rounds},
-        KeysRow{"10 Mi", 10 * 1024 * 1024, std::max(3, rounds / 3)}})
-    if (row.size <= largest) rows.push_back(row);
-  enum Way { kWhole, kBoxCursor, kRuntime, kWays };
-  const char* const names[kWays] = {"whole", "box_cursor", "runtime"};
-  SnippetBox boxes[kWays];
+enum Way { kWhole, kBoxCursor, kRuntime, kWays };
+constexpr const char* kWayNames[kWays] = {"whole", "box_cursor", "runtime"};
+
+// One keystroke's change written whole, with the box's own cursor and by
+// the runtime's writer, each in a box of its own, in turns.
+void KeystrokeRows(const std::vector<KeysRow>& rows, SnippetBox (&boxes)[kWays]) {
   lettrimo::qt::PlainTextWriter writer(boxes[kRuntime].box());
   for (const KeysRow& row : rows) {
     const QString message = Message(row.size);
@@ -593,20 +589,22 @@ int Keys(int rounds, int largest) {
         QCoreApplication::processEvents();  // the paint of what the write invalidated
         total[way].push_back(MsSince(start));
         Check(box.document()->toRawText() == after_doc,
-              std::string(row.name) + " " + names[way] + ": the box holds the new snippet");
+              std::string(row.name) + " " + kWayNames[way] + ": the box holds the new snippet");
       }
     }
     std::printf("keys row=\"%s\" size=%d rounds=%d in_place=%d", row.name, row.size, row.rounds,
                 in_place);
     for (int way = 0; way < kWays; ++way)
-      std::printf(" %s_ms=%.3f %s_write_ms=%.3f", names[way], Median(total[way]), names[way],
-                  Median(write[way]));
+      std::printf(" %s_ms=%.3f %s_write_ms=%.3f", kWayNames[way], Median(total[way]),
+                  kWayNames[way], Median(write[way]));
     std::printf("\n");
     std::fflush(stdout);
   }
+}
 
-  // Where the threshold lies: larger changes, written whole or in place
-  // with no limit, in the same box.
+// Where the threshold lies: larger changes, written whole or in place with
+// no limit, in the same box.
+void ShareRows(int rounds, int largest, SnippetBox (&boxes)[kWays]) {
   struct ShareRow {
     int size;
     int pasted;   // characters pasted in the middle, or
@@ -666,9 +664,11 @@ int Keys(int rounds, int largest) {
         Median(ms[0]), Median(ms[1]), in_place_rounds, ms[1].size());
     std::fflush(stdout);
   }
+}
 
-  // Clear of the input box: a box made as the input box holding the message,
-  // emptied by setPlainText or by removing all of it in place.
+// Clear of the input box: a box made as the input box holding the message,
+// emptied by setPlainText or by removing all of it in place.
+void ClearRows(const std::vector<KeysRow>& rows) {
   enum ClearWay { kSetPlainText, kRemoveAll, kClearWays };
   const char* const clear_names[kClearWays] = {"set_plain_text", "remove_all"};
   SnippetBox inputs[kClearWays];
@@ -712,6 +712,19 @@ int Keys(int rounds, int largest) {
       std::printf(" %s_ms=%.3f", clear_names[way], Median(ms[way]));
     std::printf("\n");
   }
+}
+
+int Keys(int rounds, int largest) {
+  std::vector<KeysRow> rows;
+  for (const KeysRow& row :
+       {KeysRow{"1 Ki", 1024, rounds * 3}, KeysRow{"100 Ki", 100 * 1024, rounds * 2},
+        KeysRow{"1 Mi", 1024 * 1024, rounds},
+        KeysRow{"10 Mi", 10 * 1024 * 1024, std::max(3, rounds / 3)}})
+    if (row.size <= largest) rows.push_back(row);
+  SnippetBox boxes[kWays];
+  KeystrokeRows(rows, boxes);
+  ShareRows(rounds, largest, boxes);  // in the whole and the box cursor's boxes
+  ClearRows(rows);
   return failures == 0 ? 0 : 1;
 }
 
