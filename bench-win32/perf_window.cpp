@@ -255,164 +255,206 @@ bool CheckAlike(HWND real_box, HWND bare_box, const char* name) {
   return same;
 }
 
+std::vector<UpdateCase> UpdateCases(bool smoke) {
+  using C = UpdateCase;
+  return smoke ? std::vector<UpdateCase>{{"lines", 1 << 10, 2},
+                                         {"lines", 10 << 10, 1},
+                                         {"one line", 2000, 1},
+                                         {"lines", 10 << 10, 1, C::kAtEnd},
+                                         {"lines", 10 << 10, 2, C::kInMiddle}}
+               : std::vector<UpdateCase>{{"lines", 1 << 10, 41},
+                                         {"lines", 100 << 10, 11},
+                                         {"lines", 1 << 20, 5},
+                                         {"one line", 20000, 3},
+                                         {"one line", 80000, 3},
+                                         {"lines", 1 << 10, 41, C::kAtEnd},
+                                         {"lines", 100 << 10, 11, C::kAtEnd},
+                                         {"lines", 1 << 20, 5, C::kAtEnd},
+                                         {"one line", 80000, 5, C::kAtEnd},
+                                         {"lines", 1 << 10, 41, C::kInMiddle},
+                                         {"lines", 100 << 10, 15, C::kInMiddle},
+                                         {"lines", 1 << 20, 9, C::kInMiddle},
+                                         {"lines", 10 << 20, 3, C::kInMiddle},
+                                         {"one line", 20000, 9, C::kInMiddle}};
+}
+
+// The boxes of the real window and of the bare one.
+struct UpdateWindows {
+  HWND form, text1, text2;
+  HWND bare_form, bare1, bare2;
+};
+
+// One case's texts: the message, the change and what each box holds before
+// and after it.
+struct UpdateTexts {
+  explicit UpdateTexts(const UpdateCase& c)
+      : message(MessageFor(c)),
+        // Where the change goes in, and so where the caret ends (the count).
+        at(c.change == UpdateCase::kPaste   ? 0
+           : c.change == UpdateCase::kAtEnd ? message.size() - 1
+                                            : message.size() / 2),
+        typed_length(c.keystroke() ? 1 : message.size()),
+        snippet(ExpectedSnippet(message, at + typed_length)),
+        before(c.keystroke() ? message.substr(0, at) + message.substr(at + 1) : u""),
+        typed(message.substr(at, typed_length)),
+        snippet_before(ExpectedSnippet(before, at)),
+        keystroke(c.keystroke()) {}
+
+  // Brings a window to the state before the change: its input box holding
+  // `before` with the caret where the change goes, its snippet box the
+  // snippet for it.
+  void Prepare(HWND box, HWND snippet_box, HWND window) const {
+    if (keystroke && static_cast<std::size_t>(::GetWindowTextLengthW(box)) == message.size()) {
+      // Take the typed character back out: setting a long line anew would
+      // cost the box seconds of wrapping each time. In the real window this
+      // is a change, and the handler rewrites the snippet box.
+      ::SendMessageW(box, EM_SETSEL, at, at + 1);
+      ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    } else {
+      // A write the box reports no change for.
+      ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(before)));
+    }
+    ::SendMessageW(box, EM_SETSEL, at, at);
+    // Both snippet boxes alike, as the change finds them (for a paste: the
+    // snippet of the empty message): an unchanged text would cost a box
+    // less. The real one holds it already where its handler has just
+    // written it.
+    if (!SameText(snippet_box, snippet_before))
+      ::SendMessageW(snippet_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
+    // Each window changes as the active one, with the focus in its input
+    // box, as the user's window is.
+    ::SetForegroundWindow(window);
+    PaintNow(window);
+  }
+
+  const std::u16string message;
+  const std::size_t at;
+  const std::size_t typed_length;
+  const std::u16string snippet;
+  const std::u16string before;  // what the input box holds before the change
+  const std::u16string typed;   // the change itself
+  const std::u16string snippet_before;
+  const bool keystroke;
+};
+
+// Per contender and step, the seconds of every run.
+using UpdateSteps = std::map<std::string, std::vector<double>>;
+
+// The real window's update, step by step; false once it went wrong.
+bool TimeRealUpdate(const UpdateWindows& w, const UpdateCase& c, const UpdateTexts& t,
+                    UpdateSteps& steps, int& big_allocations) {
+  t.Prepare(w.text1, w.text2, w.form);
+  // The text-sized buffers of the C++ code: at least the message's size.
+  bench::CountAllocationsFrom(t.message.size());
+  const std::uint64_t allocations_before = bench::CountedAllocations();
+  g_marks.Reset();
+  const double t0 = Seconds();
+  // The user's change: one message to the input box, as a paste or a
+  // keystroke makes it, sent by the window's own thread; the seconds it
+  // took there.
+  RealChange work{w.text1, Wide(t.typed)};
+  ::SendMessageW(w.form, kRealChange, 0, reinterpret_cast<LPARAM>(&work));
+  const double input_and_handler = work.seconds;
+  const double t1 = Seconds();
+  PaintNow(w.form);
+  const double t2 = Seconds();
+  big_allocations = static_cast<int>(bench::CountedAllocations() - allocations_before);
+  bench::CountAllocationsFrom(0);
+  const double handler = g_form_watch.leave - g_form_watch.enter;
+  const double text2_write = g_snippet_watch.leave - g_snippet_watch.enter;
+  steps["real"].push_back(t2 - t0);
+  steps["real.input"].push_back(input_and_handler - handler);
+  steps["real.handler"].push_back(handler - text2_write);
+  steps["real.text2"].push_back(text2_write);
+  // The handler's run, step by step (see Marks).
+  if (g_marks.length != 0 && g_marks.apply != 0) {
+    steps["real.read"].push_back(g_marks.read_leave - g_marks.read_enter);
+    steps["real.build"].push_back(g_marks.length - g_marks.read_leave);
+    steps["real.compare"].push_back(g_marks.apply - g_marks.length);
+    steps["real.apply"].push_back(g_form_watch.leave - g_marks.apply);
+  }
+  steps["real.paint"].push_back(t2 - t1);
+  if (!SameText(w.text2, t.snippet) || !SameText(w.text1, t.message)) {
+    Fail(Format("the real window's snippet is wrong at %zu", c.length));
+    return false;
+  }
+  return true;
+}
+
+// The bare window's: given the message by WM_SETTEXT (the limit as defined;
+// for a keystroke, the keystroke itself), then the snippet ("bare"); or
+// given the same change as the real one, writing the snippet from within
+// the input box's EN_CHANGE as the real one does ("same").
+bool TimeBareUpdate(const UpdateWindows& w, const UpdateCase& c, const UpdateTexts& t,
+                    bool in_change, UpdateSteps& steps) {
+  const std::string key = in_change ? "same" : "bare";
+  t.Prepare(w.bare1, w.bare2, w.bare_form);
+  BareChange work;
+  if (!in_change && !c.keystroke()) work.message = Wide(t.message);
+  work.in_change = in_change;
+  work.typed = Wide(t.typed);
+  work.at = t.at;
+  work.snippet = Wide(t.snippet);
+  const double t0 = Seconds();
+  ::SendMessageW(w.bare_form, kBareChange, 0, reinterpret_cast<LPARAM>(&work));
+  const double t1 = Seconds();
+  PaintNow(w.bare_form);
+  const double t2 = Seconds();
+  steps[key].push_back(t2 - t0);
+  steps[key + ".input"].push_back(work.input_seconds);
+  steps[key + ".text2"].push_back(work.snippet_seconds);
+  steps[key + ".paint"].push_back(t2 - t1);
+  if (!SameText(w.bare2, t.snippet) || !SameText(w.bare1, t.message)) {
+    Fail("the bare window lost the text");
+    return false;
+  }
+  return true;
+}
+
+// Medians in seconds, by contender and step; then the text-sized
+// allocations of one real update.
+void EmitUpdate(const UpdateCase& c, const UpdateSteps& steps, int big_allocations) {
+  std::string record =
+      Format("update\t%s\t%zu\t%d\t%d\t%s", c.shape, c.length, c.reps, big_allocations,
+             c.change == UpdateCase::kPaste   ? "paste"
+             : c.change == UpdateCase::kAtEnd ? "keystroke"
+                                              : "middle");
+  for (const auto& [key, values] : steps)
+    record += Format("\t%s=%.6f", key.c_str(), Median(values));
+  Emit(record);
+}
+
 void RunUpdate(bool smoke, HWND bare_form) {
   const HWND form = WaitForRealWindow();
   if (form == nullptr || bare_form == nullptr) return Fail("the windows did not open");
-  const HWND text1 = ::GetDlgItem(form, kInputId);
-  const HWND text2 = ::GetDlgItem(form, kSnippetId);
-  const HWND bare1 = ::GetDlgItem(bare_form, kInputId);
-  const HWND bare2 = ::GetDlgItem(bare_form, kSnippetId);
-  if (!CheckAlike(text1, bare1, "Text1") || !CheckAlike(text2, bare2, "Text2")) return;
-  if (!Hook(form, g_form_watch, FormWatchProc) || !Hook(text2, g_snippet_watch, SnippetWatchProc) ||
-      !Hook(text1, g_input_watch, InputWatchProc))
+  const UpdateWindows w{
+      form,      ::GetDlgItem(form, kInputId),      ::GetDlgItem(form, kSnippetId),
+      bare_form, ::GetDlgItem(bare_form, kInputId), ::GetDlgItem(bare_form, kSnippetId)};
+  if (!CheckAlike(w.text1, w.bare1, "Text1") || !CheckAlike(w.text2, w.bare2, "Text2")) return;
+  if (!Hook(form, g_form_watch, FormWatchProc) ||
+      !Hook(w.text2, g_snippet_watch, SnippetWatchProc) ||
+      !Hook(w.text1, g_input_watch, InputWatchProc))
     return Fail("could not watch the real window");
 
-  using C = UpdateCase;
-  const std::vector<UpdateCase> cases =
-      smoke ? std::vector<UpdateCase>{{"lines", 1 << 10, 2},
-                                      {"lines", 10 << 10, 1},
-                                      {"one line", 2000, 1},
-                                      {"lines", 10 << 10, 1, C::kAtEnd},
-                                      {"lines", 10 << 10, 2, C::kInMiddle}}
-            : std::vector<UpdateCase>{{"lines", 1 << 10, 41},
-                                      {"lines", 100 << 10, 11},
-                                      {"lines", 1 << 20, 5},
-                                      {"one line", 20000, 3},
-                                      {"one line", 80000, 3},
-                                      {"lines", 1 << 10, 41, C::kAtEnd},
-                                      {"lines", 100 << 10, 11, C::kAtEnd},
-                                      {"lines", 1 << 20, 5, C::kAtEnd},
-                                      {"one line", 80000, 5, C::kAtEnd},
-                                      {"lines", 1 << 10, 41, C::kInMiddle},
-                                      {"lines", 100 << 10, 15, C::kInMiddle},
-                                      {"lines", 1 << 20, 9, C::kInMiddle},
-                                      {"lines", 10 << 20, 3, C::kInMiddle},
-                                      {"one line", 20000, 9, C::kInMiddle}};
-  for (const UpdateCase& c : cases) {
-    const std::u16string message = MessageFor(c);
-    // Where the change goes in, and so where the caret ends (the count).
-    const std::size_t at = c.change == C::kPaste   ? 0
-                           : c.change == C::kAtEnd ? message.size() - 1
-                                                   : message.size() / 2;
-    const std::size_t typed_length = c.keystroke() ? 1 : message.size();
-    const std::u16string snippet = ExpectedSnippet(message, at + typed_length);
-    // What the box holds before the change, and the change itself.
-    const std::u16string before =
-        c.keystroke() ? message.substr(0, at) + message.substr(at + 1) : u"";
-    const std::u16string typed = message.substr(at, typed_length);
-    const std::u16string snippet_before = ExpectedSnippet(before, at);
-    // Brings a window to the state before the change: its input box holding
-    // `before` with the caret where the change goes, its snippet box the
-    // snippet for it.
-    const auto prepare = [&](HWND box, HWND snippet_box, HWND window) {
-      if (c.keystroke() &&
-          static_cast<std::size_t>(::GetWindowTextLengthW(box)) == message.size()) {
-        // Take the typed character back out: setting a long line anew would
-        // cost the box seconds of wrapping each time. In the real window this
-        // is a change, and the handler rewrites the snippet box.
-        ::SendMessageW(box, EM_SETSEL, at, at + 1);
-        ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-      } else {
-        // A write the box reports no change for.
-        ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(before)));
-      }
-      ::SendMessageW(box, EM_SETSEL, at, at);
-      // Both snippet boxes alike, as the change finds them (for a paste: the
-      // snippet of the empty message): an unchanged text would cost a box
-      // less. The real one holds it already where its handler has just
-      // written it.
-      if (!SameText(snippet_box, snippet_before))
-        ::SendMessageW(snippet_box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(snippet_before)));
-      // Each window changes as the active one, with the focus in its input
-      // box, as the user's window is.
-      ::SetForegroundWindow(window);
-      PaintNow(window);
-    };
-    // The user's change: one message to the input box, as a paste or a
-    // keystroke makes it, sent by the window's own thread; the seconds it
-    // took there.
-    const auto change = [&](HWND box) {
-      RealChange work{box, Wide(typed)};
-      ::SendMessageW(::GetParent(box), kRealChange, 0, reinterpret_cast<LPARAM>(&work));
-      return work.seconds;
-    };
-    // Per contender and step, the seconds of every run.
-    std::map<std::string, std::vector<double>> steps;
+  for (const UpdateCase& c : UpdateCases(smoke)) {
+    const UpdateTexts t(c);
+    UpdateSteps steps;
     int big_allocations = -1;
-    // The real window; the bare one given the message by WM_SETTEXT (the
-    // limit as defined; for a keystroke, the keystroke itself), then the
-    // snippet; the bare one given the same change as the real one, writing
-    // the snippet from within the input box's EN_CHANGE as the real one does.
+    // The real window, the bare one and the bare one with the real one's
+    // change, rotating which goes first, so that drift falls on all alike.
     const int contenders = 3;
     for (int rep = 0; rep < c.reps; ++rep) {
-      // Rotate which contender goes first, so drift falls on all alike.
       for (int turn = 0; turn < contenders; ++turn) {
         const int contender = (turn + rep) % contenders;
-        if (contender == 0) {
-          prepare(text1, text2, form);
-          // The text-sized buffers of the C++ code: at least the message's size.
-          bench::CountAllocationsFrom(message.size());
-          const std::uint64_t allocations_before = bench::CountedAllocations();
-          g_marks.Reset();
-          const double t0 = Seconds();
-          const double input_and_handler = change(text1);
-          const double t1 = Seconds();
-          PaintNow(form);
-          const double t2 = Seconds();
-          big_allocations = static_cast<int>(bench::CountedAllocations() - allocations_before);
-          bench::CountAllocationsFrom(0);
-          const double handler = g_form_watch.leave - g_form_watch.enter;
-          const double text2_write = g_snippet_watch.leave - g_snippet_watch.enter;
-          steps["real"].push_back(t2 - t0);
-          steps["real.input"].push_back(input_and_handler - handler);
-          steps["real.handler"].push_back(handler - text2_write);
-          steps["real.text2"].push_back(text2_write);
-          // The handler's run, step by step (see Marks).
-          if (g_marks.length != 0 && g_marks.apply != 0) {
-            steps["real.read"].push_back(g_marks.read_leave - g_marks.read_enter);
-            steps["real.build"].push_back(g_marks.length - g_marks.read_leave);
-            steps["real.compare"].push_back(g_marks.apply - g_marks.length);
-            steps["real.apply"].push_back(g_form_watch.leave - g_marks.apply);
-          }
-          steps["real.paint"].push_back(t2 - t1);
-          if (!SameText(text2, snippet) || !SameText(text1, message))
-            return Fail(Format("the real window's snippet is wrong at %zu", c.length));
-        } else {
-          const std::string key = contender == 1 ? "bare" : "same";
-          prepare(bare1, bare2, bare_form);
-          BareChange work;
-          if (contender == 1 && !c.keystroke()) work.message = Wide(message);
-          work.in_change = contender == 2;
-          work.typed = Wide(typed);
-          work.at = at;
-          work.snippet = Wide(snippet);
-          const double t0 = Seconds();
-          ::SendMessageW(bare_form, kBareChange, 0, reinterpret_cast<LPARAM>(&work));
-          const double t1 = Seconds();
-          PaintNow(bare_form);
-          const double t2 = Seconds();
-          steps[key].push_back(t2 - t0);
-          steps[key + ".input"].push_back(work.input_seconds);
-          steps[key + ".text2"].push_back(work.snippet_seconds);
-          steps[key + ".paint"].push_back(t2 - t1);
-          if (!SameText(bare2, snippet) || !SameText(bare1, message))
-            return Fail("the bare window lost the text");
-        }
+        const bool ok = contender == 0 ? TimeRealUpdate(w, c, t, steps, big_allocations)
+                                       : TimeBareUpdate(w, c, t, contender == 2, steps);
+        if (!ok) return;
       }
     }
-    // Medians in seconds, by contender and step; then the text-sized
-    // allocations of one real update.
-    std::string record =
-        Format("update\t%s\t%zu\t%d\t%d\t%s", c.shape, c.length, c.reps, big_allocations,
-               c.change == C::kPaste   ? "paste"
-               : c.change == C::kAtEnd ? "keystroke"
-                                       : "middle");
-    for (const auto& [key, values] : steps)
-      record += Format("\t%s=%.6f", key.c_str(), Median(values));
-    Emit(record);
+    EmitUpdate(c, steps, big_allocations);
   }
-  Unhook(text1, g_input_watch);
-  Unhook(text2, g_snippet_watch);
+  Unhook(w.text1, g_input_watch);
+  Unhook(w.text2, g_snippet_watch);
   Unhook(form, g_form_watch);
 }
 
@@ -678,25 +720,14 @@ void RunWrap(bool smoke) {
 // runtime knows when to stop replacing. A box styled as the snippet box, on
 // this thread, no runtime.
 
-void RunReplace(bool smoke) {
-  const TestForm test = ShowTestForm(L"LettrimoReplaceForm", L"Replace");
-  if (!test.window) return Fail("no window");
-  const HWND form = test.window.get();
-  const unique_hwnd box(::CreateWindowExW(kBoxExStyle, L"EDIT", L"", kSnippetStyle, 8, 40, 369, 250,
-                                          form, nullptr, g_instance, nullptr));
-  if (!box) return Fail("no box");
-  ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(test.font.get()), TRUE);
-  ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
-  ui::ReplacementLimits unlimited;
-  unlimited.max_changed_share = 1u << 20;
-  unlimited.max_ranges = SIZE_MAX;
+struct ReplaceCase {
+  std::size_t length;  // of the text before
+  std::size_t pasted;  // inserted in one place
+  std::size_t edits;   // or: this many one-character changes spread out
+};
 
-  struct Case {
-    std::size_t length;  // of the text before
-    std::size_t pasted;  // inserted in one place
-    std::size_t edits;   // or: this many one-character changes spread out
-  };
-  std::vector<Case> cases;
+std::vector<ReplaceCase> ReplaceCases(bool smoke) {
+  std::vector<ReplaceCase> cases;
   for (const std::size_t length :
        smoke ? std::vector<std::size_t>{10 << 10} : std::vector<std::size_t>{100 << 10, 1 << 20}) {
     for (const std::size_t pasted : {1u << 10, 8u << 10, 32u << 10, 128u << 10, 512u << 10})
@@ -704,8 +735,16 @@ void RunReplace(bool smoke) {
     for (const std::size_t edits : {4u, 16u, 64u})
       if (!smoke || edits <= 4) cases.push_back({length, 0, edits});
   }
-  const int reps = smoke ? 1 : 3;
-  for (const Case& c : cases) {
+  return cases;
+}
+
+// Each change written whole and replaced in place with no limit, in turns;
+// false once a write went wrong.
+bool ReplaceRows(HWND form, HWND box, bool smoke, int reps) {
+  ui::ReplacementLimits unlimited;
+  unlimited.max_changed_share = 1u << 20;
+  unlimited.max_ranges = SIZE_MAX;
+  for (const ReplaceCase& c : ReplaceCases(smoke)) {
     const std::u16string old_text = LinesText(c.length);
     std::u16string new_text = old_text;
     if (c.pasted > 0) {
@@ -717,31 +756,39 @@ void RunReplace(bool smoke) {
     std::vector<double> full, replaced;
     for (int rep = 0; rep < reps; ++rep) {
       for (int way = 0; way < 2; ++way) {
-        ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(old_text)));
+        ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(old_text)));
         PaintNow(form);
         const double t0 = Seconds();
         if (way == 0) {
-          ::SendMessageW(box.get(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(new_text)));
+          ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(new_text)));
         } else {
           const ui::ReplacementPlan plan = ui::PlanReplacements(old_text, new_text, unlimited);
-          if (plan.full_write || !win32::ReplaceRanges(box.get(), new_text, plan.ranges))
-            return Fail("the replacement failed");
+          if (plan.full_write || !win32::ReplaceRanges(box, new_text, plan.ranges)) {
+            Fail("the replacement failed");
+            return false;
+          }
         }
         PaintNow(form);
         (way == 0 ? full : replaced).push_back(Seconds() - t0);
-        if (!SameText(box.get(), new_text)) return Fail("the box lost the text");
+        if (!SameText(box, new_text)) {
+          Fail("the box lost the text");
+          return false;
+        }
       }
     }
     Emit(Format("replace\t%zu\t%zu\t%zu\t%.6f\t%.6f", c.length, c.pasted, c.edits, Median(full),
                 Median(replaced)));
   }
+  return true;
+}
 
-  // Clear: the input box (word-wrapping, no bars) emptied whole or by one
-  // replacement of all of it.
+// Clear: the input box (word-wrapping, no bars) emptied whole or by one
+// replacement of all of it.
+void ClearRows(HWND form, HFONT font, bool smoke, int reps) {
   const unique_hwnd input(::CreateWindowExW(kBoxExStyle, L"EDIT", L"", kInputStyle, 8, 300, 369, 60,
                                             form, nullptr, g_instance, nullptr));
   if (!input) return Fail("no input box");
-  ::SendMessageW(input.get(), WM_SETFONT, reinterpret_cast<WPARAM>(test.font.get()), TRUE);
+  ::SendMessageW(input.get(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   ::SendMessageW(input.get(), EM_SETLIMITTEXT, 0, 0);
   for (const std::size_t length : smoke ? std::vector<std::size_t>{1 << 10}
                                         : std::vector<std::size_t>{1 << 10, 100 << 10, 1 << 20}) {
@@ -765,6 +812,20 @@ void RunReplace(bool smoke) {
     }
     Emit(Format("clear\t%zu\t%.6f\t%.6f", length, Median(full), Median(replaced)));
   }
+}
+
+void RunReplace(bool smoke) {
+  const TestForm test = ShowTestForm(L"LettrimoReplaceForm", L"Replace");
+  if (!test.window) return Fail("no window");
+  const HWND form = test.window.get();
+  const unique_hwnd box(::CreateWindowExW(kBoxExStyle, L"EDIT", L"", kSnippetStyle, 8, 40, 369, 250,
+                                          form, nullptr, g_instance, nullptr));
+  if (!box) return Fail("no box");
+  ::SendMessageW(box.get(), WM_SETFONT, reinterpret_cast<WPARAM>(test.font.get()), TRUE);
+  ::SendMessageW(box.get(), EM_SETLIMITTEXT, 0, 0);
+  const int reps = smoke ? 1 : 3;
+  if (!ReplaceRows(form, box.get(), smoke, reps)) return;
+  ClearRows(form, test.font.get(), smoke, reps);
 }
 
 int Usage() {
