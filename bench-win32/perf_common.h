@@ -1,5 +1,5 @@
-// Small pieces shared by the Win32 benchmark programs: the clock, the test
-// texts, the process's own memory and CPU figures, and line output.
+// Small pieces shared by the Win32 benchmark programs: the clock, the
+// process's own memory and CPU figures, text formatting.
 #pragma once
 
 #include <windows.h>
@@ -33,36 +33,6 @@ inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t mid = values.size() / 2;
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// --- Test texts, as the builder benchmarks make them.
-
-// Typed prose with a CR LF every 68 characters, exactly `length` characters.
-inline std::u16string LinesText(std::size_t length) {
-  static const std::u16string kLine =
-      u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789.\r\n";
-  std::u16string text;
-  text.reserve(length);
-  while (text.size() < length) text.append(kLine, 0, std::min(kLine.size(), length - text.size()));
-  return text;
-}
-
-// The same prose as one paragraph: words and spaces, no line break.
-inline std::u16string OneLineText(std::size_t length) {
-  static const std::u16string kWords =
-      u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789. ";
-  std::u16string text;
-  text.reserve(length);
-  while (text.size() < length)
-    text.append(kWords, 0, std::min(kWords.size(), length - text.size()));
-  return text;
-}
-
-// The snippet for the stored name, spelt out independently of the builder.
-inline std::u16string ExpectedSnippet(const std::u16string& message, std::size_t count) {
-  const std::string digits = std::to_string(count);
-  const std::u16string number(digits.begin(), digits.end());
-  return u"new string[" + number + u"];\r\nformat(string, sizeof(string), \"" + message + u"\");";
 }
 
 inline const wchar_t* Wide(const std::u16string& text) {
@@ -159,19 +129,6 @@ inline double LinuxCpuSeconds(const std::wstring& pid) {
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return threads > 0 ? total : -1;
-}
-
-// --- Windows.
-
-// --- Output: one record per line on the standard output handle, which is
-// the orchestrator's pipe for the window programs.
-
-inline void Emit(const std::string& line) {
-  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  const std::string text = line + "\n";
-  DWORD written = 0;
-  if (out != nullptr && out != INVALID_HANDLE_VALUE)
-    ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 template <typename... Args>

@@ -45,6 +45,47 @@ HINSTANCE g_instance = nullptr;
 DWORD g_main_thread = 0;
 int g_exit_code = 0;
 
+// --- The test texts, as the builder benchmarks make them.
+
+// Typed prose with a CR LF every 68 characters, exactly `length` characters.
+std::u16string LinesText(std::size_t length) {
+  static const std::u16string kLine =
+      u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789.\r\n";
+  std::u16string text;
+  text.reserve(length);
+  while (text.size() < length) text.append(kLine, 0, std::min(kLine.size(), length - text.size()));
+  return text;
+}
+
+// The same prose as one paragraph: words and spaces, no line break.
+std::u16string OneLineText(std::size_t length) {
+  static const std::u16string kWords =
+      u"The quick brown fox jumps over the lazy dog, \"quoted\" 0123456789. ";
+  std::u16string text;
+  text.reserve(length);
+  while (text.size() < length)
+    text.append(kWords, 0, std::min(kWords.size(), length - text.size()));
+  return text;
+}
+
+// The snippet for the stored name, spelt out independently of the builder.
+std::u16string ExpectedSnippet(const std::u16string& message, std::size_t count) {
+  const std::string digits = std::to_string(count);
+  const std::u16string number(digits.begin(), digits.end());
+  return u"new string[" + number + u"];\r\nformat(string, sizeof(string), \"" + message + u"\");";
+}
+
+// --- Output: one record per line on the standard output handle, which is
+// the orchestrator's pipe for the window programs.
+
+void Emit(const std::string& line) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::string text = line + "\n";
+  DWORD written = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE)
+    ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 void Fail(const std::string& why) {
   Emit("error\t" + why);
   g_exit_code = 2;

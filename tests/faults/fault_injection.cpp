@@ -17,15 +17,15 @@ constexpr std::pair<std::string_view, Operation> kOperations[] = {
     {"ClipboardSetText", Operation::ClipboardSetText},
 };
 
-Status Injected() { return Status::Fail(FaultInjectingRuntime::kInjectedCode, "injected failure"); }
-
-}  // namespace
-
 std::optional<Operation> ParseOperation(std::string_view name) {
   for (const auto& [text, op] : kOperations)
     if (text == name) return op;
   return std::nullopt;
 }
+
+Status Injected() { return Status::Fail(FaultInjectingRuntime::kInjectedCode, "injected failure"); }
+
+}  // namespace
 
 std::optional<FaultPlan> ParseFaultPlan(std::string_view text) {
   const auto first = text.find(':');

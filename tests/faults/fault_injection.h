@@ -26,7 +26,6 @@ std::optional<FaultPlan> ParseFaultPlan(std::string_view text);
 // The kind of thing that start-up cannot create, from "Create:KIND"
 // ("Create:Font": "Font"); empty for any other plan.
 std::string_view CreationFault(std::string_view text);
-std::optional<Operation> ParseOperation(std::string_view name);
 
 class FaultInjectingRuntime final : public ForwardingRuntime {
  public:

@@ -107,8 +107,6 @@ int CALLBACK FontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
   return 0;
 }
 
-}  // namespace
-
 bool FontInstalled(const wchar_t* face) {
   LOGFONTW query{};
   query.lfCharSet = DEFAULT_CHARSET;
@@ -119,6 +117,8 @@ bool FontInstalled(const wchar_t* face) {
   ::ReleaseDC(nullptr, screen);
   return found;
 }
+
+}  // namespace
 
 LOGFONTW LogFontFor(const ui::FontDescription& desc, int dpi) {
   LOGFONTW font{};

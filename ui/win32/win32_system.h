@@ -44,7 +44,6 @@ RECT FrameFor(int client_width, int client_height, DWORD style, DWORD ex_style, 
 
 // The system's message font at a DPI: the window's font.
 LOGFONTW MessageFont(int dpi);
-bool FontInstalled(const wchar_t* face);
 // The LOGFONT for a described font at a DPI; where the face is missing (Wine
 // ships no Segoe UI), a sans serif that every Windows and Wine has.
 LOGFONTW LogFontFor(const ui::FontDescription& desc, int dpi);
