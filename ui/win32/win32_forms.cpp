@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/colours.h"
+#include "ui/placement.h"
 #include "ui/win32/accessible.h"
 #include "ui/win32/word_break.h"
 
@@ -77,6 +79,27 @@ constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
 
+// The window's frame at a DPI, at the described place where it fits the work
+// area of the monitor it would open on, else moved into that work area.
+RECT PlacedFrame(int dpi) {
+  const ui::FormDescription& form = ui::Form1Description();
+  const RECT frame =
+      FrameFor(ui::TwipsToPixels(form.client_width, dpi),
+               ui::TwipsToPixels(form.client_height, dpi), kFormStyle, kFormExStyle, dpi);
+  const int left = ui::TwipsToPixels(form.screen_left, dpi) + frame.left;
+  const int top = ui::TwipsToPixels(form.screen_top, dpi) + frame.top;
+  RECT wanted{left, top, left + frame.right - frame.left, top + frame.bottom - frame.top};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
+    return wanted;
+  const RECT& work = monitor.rcWork;
+  const ui::ScreenRect placed =
+      ui::PlaceInWorkArea({wanted.left, wanted.top, wanted.right, wanted.bottom},
+                          {work.left, work.top, work.right, work.bottom});
+  return {placed.left, placed.top, placed.right, placed.bottom};
+}
+
 }  // namespace
 
 Win32Forms::Win32Forms(HINSTANCE instance) : instance_(instance) {
@@ -124,17 +147,12 @@ bool Win32Forms::Open(ui::EventSink& events, int show_command) {
   }
 
   const ui::FormDescription& form = ui::Form1Description();
-  const int dpi = SystemDpi();
-  const RECT frame =
-      FrameFor(ui::TwipsToPixels(form.client_width, dpi),
-               ui::TwipsToPixels(form.client_height, dpi), kFormStyle, kFormExStyle, dpi);
+  const RECT frame = PlacedFrame(SystemDpi());
   const std::wstring caption = ToWide(form.caption);
   // The window is ours from WM_NCCREATE on (FormProc takes it there).
-  const HWND created = ::CreateWindowExW(kFormExStyle, kFormClass, caption.c_str(), kFormStyle,
-                                         ui::TwipsToPixels(form.screen_left, dpi) + frame.left,
-                                         ui::TwipsToPixels(form.screen_top, dpi) + frame.top,
-                                         frame.right - frame.left, frame.bottom - frame.top,
-                                         nullptr, nullptr, instance_, this);
+  const HWND created = ::CreateWindowExW(
+      kFormExStyle, kFormClass, caption.c_str(), kFormStyle, frame.left, frame.top,
+      frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance_, this);
   if (created == nullptr) {
     // OnCreate said what could not be created; anything else is the window.
     if (creation_error_.empty()) CreationFailed(form.name, "Form");
@@ -247,6 +265,14 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam == kTimerId) events_.Raise(ControlId::Timer, ui::Event::Timer);
       return 0;
     case WM_ACTIVATE: OnActivate(LOWORD(wparam) != WA_INACTIVE); return 0;
+    case WM_SIZE:
+      // Not while the window is being created, before it is first shown.
+      if (wparam == SIZE_MINIMIZED || ::IsWindowVisible(window()))
+        OnShown(wparam != SIZE_MINIMIZED);
+      return 0;
+    case WM_SHOWWINDOW:
+      OnShown(wparam != FALSE && !::IsIconic(window()));
+      return ::DefWindowProcW(window(), message, wparam, lparam);
     case WM_SETFOCUS: OnActivate(true); return 0;
     case WM_SYSCOLORCHANGE:
       // The faces and the default box colours are system colours, read at
@@ -267,6 +293,7 @@ bool Win32Forms::OnCreate() {
   const ui::ControlDescription& timer = ui::DescriptionOf(ControlId::Timer);
   if (timer.enabled && !StartTimer(static_cast<UINT>(timer.interval_ms)))
     return CreationFailed(timer.name, ui::InterfaceName(timer.kind));
+  ticking_ = timer.enabled;
   if (dpi_ != SystemDpi()) PlaceWindow(dpi_, nullptr);
   created_ = true;
   return true;
@@ -389,18 +416,9 @@ void Win32Forms::ApplyDpi(int dpi) {
 }
 
 void Win32Forms::PlaceWindow(int dpi, const RECT* suggested) {
-  const ui::FormDescription& form = ui::Form1Description();
-  const RECT frame =
-      FrameFor(ui::TwipsToPixels(form.client_width, dpi),
-               ui::TwipsToPixels(form.client_height, dpi), kFormStyle, kFormExStyle, dpi);
-  int x, y;
-  if (suggested != nullptr) {
-    x = suggested->left;
-    y = suggested->top;
-  } else {
-    x = ui::TwipsToPixels(form.screen_left, dpi) + frame.left;
-    y = ui::TwipsToPixels(form.screen_top, dpi) + frame.top;
-  }
+  const RECT frame = PlacedFrame(dpi);
+  const int x = suggested != nullptr ? suggested->left : frame.left;
+  const int y = suggested != nullptr ? suggested->top : frame.top;
   ::SetWindowPos(window(), nullptr, x, y, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -422,6 +440,22 @@ void Win32Forms::OnDestroy() {
   // A window that failed to be created ends nothing: the report of what
   // failed is still to be shown, and a quit message would close it at once.
   if (created_) ::PostQuitMessage(exit_code_);
+}
+
+// The counter only refreshes what is shown: its timer stops while the window
+// is minimised or hidden, and on the way back the counter is brought up to
+// date at once, before the window is painted again.
+void Win32Forms::OnShown(bool shown) {
+  if (!created_ || events_.ended()) return;
+  const ui::ControlDescription& timer = ui::DescriptionOf(ControlId::Timer);
+  if (!shown && ticking_) {
+    ::KillTimer(window(), kTimerId);
+    ticking_ = false;
+  } else if (shown && !ticking_ && timer.enabled) {
+    ticking_ = true;
+    events_.Raise(ControlId::Timer, ui::Event::Timer);
+    if (!events_.ended() && !StartTimer(static_cast<UINT>(timer.interval_ms))) Fatal("the timer");
+  }
 }
 
 void Win32Forms::OnActivate(bool active) {
@@ -523,9 +557,9 @@ HBRUSH Win32Forms::OnCtlColor(HDC dc, HWND child) {
   const ui::Colour back = c.has_back_colour ? c.back_colour
                           : box             ? ui::kWindowBackground
                                             : ui::kButtonFace;
-  const ui::Colour fore = desc.has_fore_colour ? desc.fore_colour
-                          : box                ? ui::kWindowText
-                                               : ui::kButtonText;
+  const ui::Colour fore = desc.has_fore_colour
+                              ? desc.fore_colour
+                              : ui::TextColourFor(back, box ? ui::kWindowText : ui::kButtonText);
   ::SetTextColor(dc, ToColorRef(fore));
   ::SetBkColor(dc, ToColorRef(back));
   return BrushFor(back);
@@ -547,8 +581,9 @@ void Win32Forms::OnDrawItem(const DRAWITEMSTRUCT& item) {
   if (pressed) ::OffsetRect(&text_rect, 1, 1);
   const SelectObjectScope font(dc, window_font_.get());
   ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc,
-                 ::GetSysColor((item.itemState & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  ::SetTextColor(dc, (item.itemState & ODS_DISABLED)
+                         ? ::GetSysColor(COLOR_GRAYTEXT)
+                         : ToColorRef(ui::TextColourFor(c.back_colour, ui::kButtonText)));
   ::DrawTextW(dc, caption, length, &text_rect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 

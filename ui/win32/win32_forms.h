@@ -81,6 +81,7 @@ class Win32Forms : public ui::FormsRuntime {
   void OnDrawItem(const DRAWITEMSTRUCT& item);
   HBRUSH OnCtlColor(HDC dc, HWND child);
   void OnActivate(bool active);
+  void OnShown(bool shown);
   void OnDpiChanged(int dpi, const RECT& suggested);
   LRESULT OnButtonMouse(HWND button, ui::ControlId id, WNDPROC original, UINT message,
                         WPARAM wparam, LPARAM lparam);
@@ -115,6 +116,7 @@ class Win32Forms : public ui::FormsRuntime {
   int writing_ = 0;  // >0 while the runtime itself writes a box's text
   std::string creation_error_;
   bool created_ = false;
+  bool ticking_ = false;  // the timer runs: the window is shown
   int exit_code_ = 0;
 };
 
