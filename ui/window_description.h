@@ -36,6 +36,11 @@ struct FontDescription {
   friend constexpr bool operator==(const FontDescription&, const FontDescription&) = default;
 };
 
+// The size of the text that the boxes and buttons were laid out for: the
+// Windows program's message font here, 8.25 pt (11 pixels at 96 DPI). A
+// runtime whose desktop sets a font size of its own keeps this one for them.
+inline constexpr int kBoxFontCentipoints = 825;
+
 // Height in pixels at a DPI (positive: the character height, as a LOGFONT
 // takes it negated).
 constexpr int FontPixelHeight(int centipoints, int dpi) {

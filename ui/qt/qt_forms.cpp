@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
@@ -27,6 +28,8 @@
 #include <limits>
 #include <new>
 
+#include "ui/colours.h"
+#include "ui/placement.h"
 #include "ui/qt/qt_long_lines.h"
 #include "ui/qt/qt_session.h"
 #include "ui/qt/qt_system.h"
@@ -52,6 +55,7 @@ constexpr int kLayoutDpi = 96;
 // whatever interval is asked for; a 1 ms QTimer would tick about 900 times a
 // second for a label that nobody reads faster, at three times the CPU.
 constexpr int kTimerMinimumMs = 10;
+constexpr qreal kScrolledBoxMargin = 1;
 
 // The system colours that have a palette role of the same meaning.
 bool SystemColour(int index, QColor& out) {
@@ -103,6 +107,47 @@ void SetRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   widget->setPalette(palette);
 }
 
+// The text colour on a background: the scheme's own for a system colour,
+// else the one chosen for that background. Set only where the widget shows
+// another: a box's palette goes on to its scroll bars, and every new
+// palette there caches a new set of their pixmaps.
+void SetTextOn(QWidget* widget, ui::Colour background, QPalette::ColorRole text_role) {
+  QColor text;
+  if (ui::IsSystemColour(background))
+    text = QApplication::palette().color(QPalette::Active, text_role);
+  else
+    ToQColor(ui::TextColourOn(background), text);
+  const QPalette& shown = widget->palette();
+  if (shown.color(QPalette::Active, text_role) != text ||
+      shown.color(QPalette::Inactive, text_role) != text)
+    SetRole(widget, text_role, text);
+}
+
+// The client area where the description has it open, moved where needed so
+// that the window, with its frame as far as it is known, fits the work area
+// of the screen it opens on.
+QRect PlacedClientArea(const QWidget& window) {
+  const ui::FormDescription& form = ui::Form1Description();
+  const QRect wanted(ui::TwipsToPixels(form.screen_left, kLayoutDpi),
+                     ui::TwipsToPixels(form.screen_top, kLayoutDpi),
+                     ui::TwipsToPixels(form.client_width, kLayoutDpi),
+                     ui::TwipsToPixels(form.client_height, kLayoutDpi));
+  QScreen* screen = QGuiApplication::screenAt(wanted.topLeft());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return wanted;
+  // Until a window manager has framed the window its frame is its client area.
+  const QRect frame = window.frameGeometry();
+  const QMargins margins(
+      window.geometry().left() - frame.left(), window.geometry().top() - frame.top(),
+      frame.right() - window.geometry().right(), frame.bottom() - window.geometry().bottom());
+  const QRect outer = wanted.marginsAdded(margins);
+  const QRect work = screen->availableGeometry();
+  const ui::ScreenRect placed = ui::PlaceInWorkArea(
+      {outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()},
+      {work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+  return QRect(placed.left, placed.top, placed.width(), placed.height()).marginsRemoved(margins);
+}
+
 }  // namespace
 
 QtForms::QtForms() {
@@ -120,6 +165,7 @@ QtForms::~QtForms() {
   // The filter goes before the widgets that it watches.
   for (QWidget* w : widgets_)
     if (w != nullptr) w->removeEventFilter(this);
+  if (window_) window_->removeEventFilter(this);
 }
 
 QWidget* QtForms::CreateWidget(const ControlDescription& desc, QWidget* parent) {
@@ -192,6 +238,8 @@ bool QtForms::Create() {
       return false;
   }
   ChainTabOrder();
+  // Minimised, hidden and shown again: the counter's timer follows.
+  window_->installEventFilter(this);
   return true;
 }
 
@@ -209,11 +257,13 @@ void QtForms::CreateForm() {
   window_->setObjectName(Latin1(form.name));
   window_->setWindowTitle(ToQString(form.caption));
   if (style_) window_->setStyle(style_.get());
-  // Where the description has the client area open, at its fixed size.
-  window_->setGeometry(ui::TwipsToPixels(form.screen_left, kLayoutDpi),
-                       ui::TwipsToPixels(form.screen_top, kLayoutDpi),
-                       ui::TwipsToPixels(form.client_width, kLayoutDpi),
-                       ui::TwipsToPixels(form.client_height, kLayoutDpi));
+  // The boxes and buttons were laid out for text of one size: they take it
+  // in the desktop's family whatever the desktop's own size (the labels
+  // have fonts of their own).
+  QFont box_font = QApplication::font();
+  box_font.setPointSizeF(ui::kBoxFontCentipoints / 100.0);
+  window_->setFont(box_font);
+  window_->setGeometry(PlacedClientArea(*window_));
   window_->setFixedSize(window_->size());
   // The program icon, all its images; no icon when it cannot be read.
   const QIcon icon(QStringLiteral(":/lettrimo/lettrimo.ico"));
@@ -239,6 +289,11 @@ bool QtForms::CreateControl(const ControlDescription& desc) {
   if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
     multi_line_boxes_[index] = edit;
     LongLines::Install(*edit);
+    // Above its bar the box has room for two lines and no more: the text goes
+    // as close to the frame as in a Windows edit (Qt's margin is 4). Set on
+    // the document that the box keeps.
+    if (desc.scroll_bars == ui::ScrollBars::Both)
+      edit->document()->setDocumentMargin(kScrolledBoxMargin);
     writers_[index] = std::make_unique<PlainTextWriter>(*edit);
   } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
     new LongName(*line);
@@ -312,6 +367,7 @@ bool QtForms::Open(ui::EventSink& events) {
     ReportFatal(creation_error_);
     return false;
   }
+  ticking_ = timer.enabled;
   window_->show();
   window_->activateWindow();
   widget(ui::FirstInTabOrder())->setFocus(Qt::OtherFocusReason);
@@ -325,6 +381,10 @@ std::optional<ControlId> QtForms::IdOf(const QObject* object) const {
 }
 
 bool QtForms::eventFilter(QObject* watched, QEvent* event) {
+  if (window_ && watched == window_.get()) {
+    OnWindowShown(event);
+    return false;
+  }
   const std::optional<ControlId> id = IdOf(watched);
   if (!id) return false;
   try {
@@ -336,6 +396,29 @@ bool QtForms::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return false;
+}
+
+// The counter only refreshes what is shown: its timer stops while the window
+// is minimised or hidden, and on the way back the counter is brought up to
+// date at once, before the window is painted again.
+void QtForms::OnWindowShown(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowStateChange:
+    case QEvent::Show:
+    case QEvent::Hide: break;
+    default: return;
+  }
+  if (events_.ended() || timer_ == nullptr) return;
+  const bool shown =
+      event->type() != QEvent::Hide && window_->isVisible() && !window_->isMinimized();
+  if (!shown && ticking_) {
+    timer_->stop();
+    ticking_ = false;
+  } else if (shown && !ticking_ && ui::DescriptionOf(ControlId::Timer).enabled) {
+    ticking_ = true;
+    events_.Raise(ControlId::Timer, ui::Event::Timer);
+    if (!events_.ended()) timer_->start();
+  }
 }
 
 // Before the button's own handling, so that the order is MouseDown, MouseUp,
@@ -463,11 +546,16 @@ Status QtForms::WriteBackColor(ControlId id, ui::Colour colour) {
         SetRole(edit->viewport(), QPalette::Base, qcolour);
       else
         SetRole(w, QPalette::Base, qcolour);
+      SetTextOn(w, colour, QPalette::Text);
       break;
-    case ControlKind::CommandButton: SetRole(w, QPalette::Button, qcolour); break;
+    case ControlKind::CommandButton:
+      SetRole(w, QPalette::Button, qcolour);
+      SetTextOn(w, colour, QPalette::ButtonText);
+      break;
     case ControlKind::Label:
       w->setAutoFillBackground(true);
       SetRole(w, QPalette::Window, qcolour);
+      if (!ui::DescriptionOf(id).has_fore_colour) SetTextOn(w, colour, QPalette::WindowText);
       break;
     case ControlKind::Timer: return Status::Fail(kErrorInvalidArg, "the timer has no colour");
   }

@@ -87,6 +87,7 @@ class QtForms : public QObject, public ui::FormsRuntime {
                       const ui::Status& why);
   bool OnButtonMouse(ui::ControlId id, QEvent* event);
   bool OnBoxKey(QPlainTextEdit* box, QEvent* event);
+  void OnWindowShown(QEvent* event);
   QPlainTextEdit* MultiLineBox(ui::ControlId id) const;
   std::optional<ui::ControlId> IdOf(const QObject* object) const;
 
@@ -102,6 +103,7 @@ class QtForms : public QObject, public ui::FormsRuntime {
   QTimer* timer_ = nullptr;
   ui::RuntimeEvents events_;
   std::string creation_error_;
+  bool ticking_ = false;  // the timer runs: the window is shown
 };
 
 }  // namespace lettrimo::qt
