@@ -4,10 +4,13 @@
 
 #include "ui/dispatch.h"
 #include "ui/form1.h"
+#include "ui/qt/command_line.h"
 #include "ui/qt/qt_forms.h"
 #include "ui/qt/qt_session.h"
 
 int main(int argc, char** argv) {
+  // Answered before QApplication, which needs a display.
+  if (const auto done = lettrimo::qt::ReadCommandLine(argc, argv)) return *done;
   lettrimo::qt::StartUpGuard start_up;  // one line and exit 1 with no display
   QApplication app(argc, argv);
   start_up.Release();
