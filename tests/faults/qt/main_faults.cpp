@@ -5,6 +5,7 @@
 //                           object, e.g. "Text3:ReadText:2"
 //   "Create:KIND"           start-up cannot create the first TextBox, Label,
 //                           CommandButton, Font or the Timer
+// It also counts the timer's ticks (tests/faults/tick_counter.h).
 #include <QApplication>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "tests/faults/fault_injection.h"
+#include "tests/faults/tick_counter.h"
 #include "ui/dispatch.h"
 #include "ui/form1.h"
 #include "ui/qt/qt_forms.h"
@@ -49,5 +51,6 @@ int main(int argc, char** argv) {
   ui::FaultInjectingRuntime faults(runtime, ui::ParseFaultPlan(plan));
   ui::Form1 form1(faults);
   ui::Dispatcher dispatcher(faults, form1);
-  return runtime.Run(dispatcher);
+  ui::TickCounter ticks(dispatcher);
+  return runtime.Run(ticks);
 }

@@ -6,7 +6,8 @@
 //   "Create:KIND"           start-up cannot create the first TextBox, Label,
 //                           CommandButton, Font or the Timer
 // It also lets a test change a system colour inside the program
-// (tests/faults/win32/syscolour_hook.h).
+// (tests/faults/win32/syscolour_hook.h) and counts the timer's ticks
+// (tests/faults/tick_counter.h).
 #include <windows.h>
 
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "tests/faults/fault_injection.h"
+#include "tests/faults/tick_counter.h"
 #include "tests/faults/win32/syscolour_hook.h"
 #include "ui/dispatch.h"
 #include "ui/form1.h"
@@ -66,5 +68,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
   ui::FaultInjectingRuntime faults(runtime, ui::ParseFaultPlan(plan));
   ui::Form1 form1(faults);
   ui::Dispatcher dispatcher(faults, form1);
-  return runtime.Run(dispatcher, show_command);
+  ui::TickCounter ticks(dispatcher);
+  return runtime.Run(ticks, show_command);
 }
