@@ -194,11 +194,11 @@ class Surroundings:
     the environment for programs that run in them. stop() ends both
     processes by their process ids and removes the folder."""
 
-    def __init__(self):
+    def __init__(self, screen=None):
         self.display = self.bus = None
         self.runtime_dir = Path(tempfile.mkdtemp(prefix="lettrimo-runtime-"))  # mode 0700
         try:
-            self.display = Display()
+            self.display = Display(*([screen] if screen else []))
             self.env = {k: v for k, v in os.environ.items() if k not in DESKTOP_VARIABLES}
             self.env.update(DISPLAY=self.display.name, XDG_RUNTIME_DIR=str(self.runtime_dir))
             self.bus = Bus(self.env)
@@ -345,11 +345,13 @@ class Session:
                 signal.signal(sig, lambda n, f: sys.exit(128 + n))
         return cls._shared
 
-    def __init__(self, probe_exe=None, prefix=None):
+    def __init__(self, probe_exe=None, prefix=None, screen=None):
         """prefix (or LETTRIMO_E2E_PREFIX) is a made prefix that the session
         copies and works in, so that no other session shares its Wine
-        processes, registry or clipboard; without one it makes its own."""
+        processes, registry or clipboard; without one it makes its own.
+        screen: the display's size, "WxHxDEPTH" (Display's default if none)."""
         self.probe_exe = Path(probe_exe or _env_path("LETTRIMO_PROBE"))
+        self.screen = screen
         self.around = None
         self.probe = None
         self.own_prefix = True
@@ -390,7 +392,7 @@ class Session:
         start (it has a time limit, which a loaded machine can miss), no
         window of the session can be created ("no driver could be loaded")."""
         for attempt in range(1, attempts + 1):
-            self.around = Surroundings()
+            self.around = Surroundings(self.screen)
             self.env = dict(self.around.env, WINEPREFIX=str(self.prefix), **WINE_ENV)
             self.probe = Probe(self.probe_exe, self.env)
             reply = self.probe_raw("desktop", timeout=90)

@@ -20,6 +20,7 @@ import time
 from dataclasses import dataclass, field
 
 import harness
+from contrast import MINIMUM, contrast_ratio, text_pair
 from drivers import CLIENT_SIZE, LAYOUT, HarnessError, digest, wait_until
 
 sys.path.insert(0, str(harness.REPO / "tests" / "pe"))
@@ -1234,6 +1235,309 @@ def nothing_written(r):
 
 
 # ======================================================================
+# Desktop manners: readable in any colour scheme, inside the screen, text
+# that fits its box, quiet while minimised, a command line that answers
+
+# Inverted system colours, as a high-contrast scheme sets them.
+HIGH_CONTRAST = {
+    "Window": "0 0 0", "WindowText": "255 255 255", "ButtonFace": "0 0 0",
+    "ButtonText": "255 255 255", "ButtonHilight": "255 255 255", "ButtonLight": "255 255 255",
+    "ButtonShadow": "128 128 128", "ButtonDkShadow": "128 128 128", "Background": "0 0 0",
+    "Hilight": "26 235 255", "HilightText": "0 0 0", "GrayText": "63 242 63",
+    "Menu": "0 0 0", "MenuText": "255 255 255", "InfoWindow": "0 0 0", "InfoText": "255 255 255",
+}
+QT6CT_DARKER = {"Appearance": {"color_scheme_path": "/usr/share/qt6ct/colors/darker.conf",
+                               "custom_palette": "true"}}
+# Where in each control its text shows, clear of frames, bevels, the focus
+# rectangle and the snippet box's scroll bars: (left, top, right, bottom)
+# pixels in from the control's edges.
+SCROLL_BAR = 19
+TEXT_INSETS = {"button": (4, 4, 4, 4), "text": (3, 3, 3, 3), "label": (1, 1, 1, 1)}
+# The credit label's grey (0x808080) is the window description's: it
+# cannot reach 4.5:1 on any light face (3.95:1 at best, on white), and
+# is measured and told, not held to it.
+CREDIT = "Label2"
+
+
+def text_region(name, insets=None):
+    role, (x, y, w, h) = LAYOUT[name]
+    left, top, right, bottom = insets or TEXT_INSETS[role]
+    if name == "Text2" and insets is None:
+        right, bottom = right + SCROLL_BAR, bottom + SCROLL_BAR
+    return x + left, y + top, w - left - right, h - top - bottom
+
+
+def crop(shot, region):
+    x, y, w, h = region
+    return [row[x:x + w] for row in shot[y:y + h]]
+
+
+def readable_throughout(scheme, **desktop):
+    """Every text/background pair the window shows holds 4.5:1, read from
+    its pixels after each step of a session: start, type, Edit, type in the
+    snippet, Edit, then press and hold each button."""
+    def measure(r, step, worst, credit):
+        shot = r.d.grab(r.d.client_rect())
+        shows_text = {"Text1": r.d.text("Text1") != "", "Text2": r.d.text("Text2") != ""}
+        for name in LAYOUT:
+            background, text, ratio = text_pair(crop(shot, text_region(name)))
+            if name == CREDIT:
+                credit.append(ratio or 1.0)
+                continue
+            if text is None and not shows_text.get(name, True):
+                continue  # an empty box: nothing to read
+            where = f"{scheme}, {step}: {name}'s text {text} on {background}"
+            r.t.assertIsNotNone(text, f"{scheme}, {step}: {name} shows no text on {background}")
+            if worst[0] is None or ratio < worst[0]:
+                worst[:] = [ratio, where]
+            r.t.assertGreaterEqual(ratio, MINIMUM, f"{where}: {ratio:.2f}:1")
+
+    def session(r):
+        worst, credit = [None, ""], []
+        r.first_tick()
+        measure(r, "start", worst, credit)
+        for step in TYPE_ABC:
+            step(r)
+        measure(r, "typed abc", worst, credit)
+        r.d.click("Command2")
+        r.expect_editable("Text2", True)
+        r.expect_colour(r.box_point("Text2"), YELLOW, "a yellow snippet box")
+        measure(r, "Edit", worst, credit)
+        before = r.d.text("Text2")
+        r.d.click("Text2", dx=40, dy=8)
+        r.d.type("x")
+        r.wait(lambda: r.d.text("Text2") != before, "the typed x in the snippet box")
+        measure(r, "typed in the snippet", worst, credit)
+        r.d.click("Command2")
+        r.expect_editable("Text2", False)
+        r.expect_colour(r.box_point("Text2"), WHITE, "a white snippet box")
+        measure(r, "Edit again", worst, credit)
+        for button in BUTTONS:
+            r.d.mouse_down(button)
+            r.expect_colour(r.face_point(button), PRESS, f"{button} in the press colour")
+            measure(r, f"{button} held", worst, credit)
+            r.d.mouse_up()
+        r.note(f"{scheme}: the lowest ratio {worst[0]:.2f}:1 ({worst[1]}); the credit label "
+               f"{min(credit):.2f}:1 to {max(credit):.2f}:1")
+
+    def run(r):
+        if not desktop:
+            return session(r)
+        with r.d.desktop(**desktop):
+            r.d.start()
+            session(r)
+    return run
+
+
+def described_frame(r, scale):
+    """The window's outer rectangle where the description has it open, in
+    screen pixels, with the frame the window shows."""
+    ox, oy, ow, oh = r.d.outer_rect()
+    cx, cy, cw, ch = r.d.client_rect() if r.runtime == "win32" else (ox, oy, ow, oh)
+    x, y = round(436 * scale), round(380 * scale)
+    return x - (cx - ox), y - (cy - oy), ow, oh
+
+
+def opens_inside(screen, dpi=None, qt_scale=None):
+    """The whole window opens inside the work area: at the described place
+    where it fits there, else moved the least distance that makes it fit."""
+    def run(r):
+        desktop = {"screen": screen}
+        if dpi is not None:
+            desktop["dpi"] = dpi
+        if qt_scale is not None:
+            desktop["env"] = {"QT_SCALE_FACTOR": qt_scale}
+        scale = dpi / 96 if dpi else float(qt_scale)
+        # Qt places in device-independent pixels: a scaled position may be
+        # a pixel off the rounded one.
+        slack = 0 if r.runtime == "win32" else 1
+        with r.d.desktop(**desktop):
+            r.d.start()
+            x, y, w, h = r.d.outer_rect()
+            wx, wy, ww, wh = r.d.work_area()
+            r.note(f"{screen} at {dpi or qt_scale}: the window at {x},{y} {w}x{h}, "
+                   f"the work area {wx},{wy} {ww}x{wh}")
+            r.t.assertTrue(wx <= x and wy <= y and x + w <= wx + ww and y + h <= wy + wh,
+                           f"{x},{y} {w}x{h} outside the work area {wx},{wy} {ww}x{wh}")
+            dx, dy, _, _ = described_frame(r, scale)
+            # Least distance: the described place, moved only as far as the
+            # work area's edge on each side where it stuck out.
+            want_x = min(max(dx, wx), wx + ww - w)
+            want_y = min(max(dy, wy), wy + wh - h)
+            r.t.assertLessEqual(abs(x - want_x), slack, f"left {x}, described {dx}")
+            r.t.assertLessEqual(abs(y - want_y), slack, f"top {y}, described {dy}")
+            r.first_tick()
+    return run
+
+
+def text_rows(rows):
+    """The rows of a region that show text: any pixel standing out 2:1 from
+    the commonest colour."""
+    background, _, _ = text_pair(rows)
+    return [i for i, row in enumerate(rows)
+            if any(contrast_ratio(p, background) >= 2 for p in row)]
+
+
+def bands(indices):
+    """Runs of consecutive row numbers: [(first, last), ...]."""
+    out = []
+    for i in indices:
+        if out and i == out[-1][1] + 1:
+            out[-1] = (out[-1][0], i)
+        else:
+            out.append((i, i))
+    return out
+
+
+def both_snippet_lines_show(points):
+    """A desktop font of `points`: both snippet lines show whole above the
+    snippet box's scroll bar, as tall as each other and as the input box's
+    line, and the input box's first line is not clipped at its top."""
+    font = f'"DejaVu Sans,{points},-1,5,50,0,0,0,0,0"'
+
+    def run(r):
+        with r.d.desktop(qt6ct={"Fonts": {"general": font, "fixed": font}}):
+            r.d.start()
+            r.d.click("Text1")
+            r.d.type("Agjpq")
+            r.expect_text("Text2", snippet("string", 5, "Agjpq"))
+            r.d.click("Text3")  # no caret in either box
+            r.expect_focus("Text3")
+            shot = r.d.grab(r.d.client_rect())
+            r.d.screenshot(f"font-{points}pt.png")
+            # Inside the boxes' 2-pixel frames, above the 16-pixel bars.
+            snippet_region = text_region("Text2", (2, 2, 18, 18))
+            lines = bands(text_rows(crop(shot, snippet_region)))
+            message = bands(text_rows(crop(shot, text_region("Text1", (2, 2, 2, 2)))))
+            r.note(f"{points} pt: snippet lines at rows {lines} of {snippet_region[3]}, "
+                   f"the message's at {message}")
+            r.t.assertEqual(len(lines), 2, f"the snippet box shows {len(lines)} lines: {lines}")
+            r.t.assertLess(lines[1][1], snippet_region[3] - 1, "the second line reaches the bar")
+            heights = [last - first + 1 for first, last in lines + message[:1]]
+            r.t.assertLessEqual(max(heights) - min(heights), 1, f"line heights {heights}")
+            r.t.assertGreater(message[0][0], 0, "the message's first line starts at the top edge")
+    return run
+
+
+def project_version():
+    import re
+    text = (harness.REPO / "CMakeLists.txt").read_text()
+    return re.search(r"project\(\w+ VERSION ([0-9.]+)", text).group(1)
+
+
+def command_line_answers(r):
+    """Answered before any display is needed: no display here at all."""
+    exe = os.environ[r.d.VARIANTS["main"]]
+    env = {k: v for k, v in r.d.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    version = f"lettrimo {project_version()}\n"
+    table = [
+        (["--help"], 0, "Usage:", ""),
+        (["-h"], 0, "-v, --version", ""),
+        (["--version"], 0, version, ""),
+        (["-v"], 0, version, ""),
+        (["-platform", "offscreen", "--version"], 0, version, ""),
+        (["--frobnicate"], 1, "", "Unknown option 'frobnicate'"),
+        (["file.txt"], 1, "", "'file.txt'"),
+    ]
+    for args, code, out, err in table:
+        with r.t.subTest(" ".join(args)):
+            p = subprocess.run([exe, *args], env=env, capture_output=True, text=True, timeout=60)
+            r.t.assertEqual(p.returncode, code, p.stderr)
+            if out == version:
+                r.t.assertEqual(p.stdout, version)
+            r.t.assertIn(out, p.stdout)
+            r.t.assertIn(err, p.stderr)
+            if code:
+                r.t.assertIn("--help", p.stderr)
+                r.t.assertEqual(p.stdout, "")
+    # Qt's own options still reach Qt: the display named by -display alone.
+    r.d.start(args=["-display", r.d.display.name], env={"DISPLAY": None})
+    r.first_tick()
+    r.t.assertEqual(r.d.caption(), "Lettrimo")
+
+
+def shows_text(rows):
+    """Whether a label's region shows text: ten pixels or more at 3:1."""
+    background, _, _ = text_pair(rows)
+    return sum(contrast_ratio(p, background) >= 3 for row in rows for p in row) >= 10
+
+
+def quiet_while_minimised(r):
+    """Minimised, the counter's timer stands still; restored, the first frame
+    already shows the caret's count, changed while the window was away."""
+    path, given = r.d.tick_file()
+    r.d.start("faults", env={"LETTRIMO_TICK_FILE": given})
+    for step in TYPE_ABC:
+        step(r)
+    r.expect_counter(3)
+    r.wait(lambda: (r.d.ticks(path) or 0) >= 10, "ten ticks counted")
+    x, y, _, _ = r.d.client_rect()  # while on screen: minimised, Wine moves it off
+    _, (lx, ly, lw, lh) = LAYOUT["Label1"]
+    label = (x + lx, y + ly, lw, lh)
+    r.d.minimise()
+    r.wait(r.d.minimised, "the window minimised")
+
+    def stands_still():
+        before = r.d.ticks(path)
+        time.sleep(0.3)
+        return before == r.d.ticks(path)
+    r.wait(stands_still, "the tick count to stand still", timeout=10)
+    before = r.d.ticks(path)
+    time.sleep(1.0)
+    r.d.set_caret("Text1", 1)
+    time.sleep(0.5)
+    still = r.d.ticks(path)
+    r.note(f"ticks while minimised for 1.5 s: {still - before}")
+    r.t.assertEqual(still, before, "the timer ticked while the window was minimised")
+    r.t.assertEqual(r.d.text("Label1"), "Characters: 3")
+
+    r.d.restore()
+    # Grabbed as fast as the X server answers, so that a frame shown only
+    # until the next tick (10 ms) is caught.
+    deadline = time.monotonic() + 10
+    first = r.d.grab(label)
+    while not shows_text(first):
+        r.t.assertLess(time.monotonic(), deadline, "the counter not painted 10 s after restoring")
+        first = r.d.grab(label)
+    r.expect_counter(1)
+    time.sleep(0.3)
+    r.t.assertEqual(first, r.d.grab(label), "the first frame after restoring showed a stale count")
+    r.wait(lambda: r.d.ticks(path) >= still + 20, "the timer ticking again")
+    r.d.screenshot("restored.png")
+
+
+def desktop_cases():
+    win32, qt = ("win32",), ("qt",)
+    return [
+        Case("readable in the light scheme", readable_throughout("light")),
+        Case("readable in qt6ct's darker scheme", readable_throughout("darker", qt6ct=QT6CT_DARKER),
+             runtimes=qt, start=False, why_only="qt6ct is the Qt program's colour scheme"),
+        Case("readable under inverted system colours",
+             readable_throughout("inverted", colours=HIGH_CONTRAST), runtimes=win32, start=False,
+             why_only="the registry's system colours are the Windows program's"),
+    ] + [
+        Case(f"opens inside a {screen} screen at {dpi} DPI", opens_inside(f"{screen}x24", dpi=dpi),
+             runtimes=win32, start=False, timeout=10, why_only="LogPixels is Wine's")
+        for screen in ("1280x1024", "1920x1080") for dpi in (96, 144)
+    ] + [
+        Case(f"opens inside a 1280x800 screen at QT_SCALE_FACTOR {scale}",
+             opens_inside("1280x800x24", qt_scale=scale), runtimes=qt, start=False,
+             why_only="QT_SCALE_FACTOR is Qt's")
+        for scale in ("1", "1.5", "2")
+    ] + [
+        Case(f"both snippet lines show with a {points} pt desktop font",
+             both_snippet_lines_show(points), runtimes=qt, start=False,
+             why_only="the Windows program's boxes take the window's font")
+        for points in (11, 14)
+    ] + [
+        Case("the command line answers without a display", command_line_answers, runtimes=qt,
+             start=False, why_only="the Windows program takes no command line"),
+        Case("quiet while minimised, the count right at once on restore", quiet_while_minimised,
+             variant="faults", start=False),
+    ]
+
+
+# ======================================================================
 CASES = [
     # start-up
     Case("window opens", window_opens),
@@ -1325,4 +1629,4 @@ CASES = [
     Case("nothing written under a fresh home", nothing_written, runtimes=("qt",),
          why_only="the Win32 build's own check compares the Wine prefix and registry "
          "(test_nothing_written.py)"),
-] + failure_cases()
+] + failure_cases() + desktop_cases()

@@ -16,6 +16,7 @@ A driver is made once a test process (driver_for); each case starts a fresh
 instance of the program with start() and ends it with stop().
 """
 
+import contextlib
 import json
 import os
 import select
@@ -120,6 +121,49 @@ class Driver:
     def close(self):
         """The window's close command, as a desktop sends it."""
         raise NotImplementedError
+
+    # ---- the desktop around the window
+    def desktop(self, screen=None, **settings):
+        """A context in which the driver's instances run on a desktop of their
+        own: a screen of size screen ("WxHxDEPTH"), and what each runtime's
+        desktop sets (win32: dpi, colours for HKCU\\Control Panel\\Colors;
+        qt: env, qt6ct for a qt6ct.conf). The driver's own comes back after."""
+        raise NotImplementedError
+
+    def outer_rect(self):
+        """(x, y, w, h) of the whole window, frame included, on the screen."""
+        raise NotImplementedError
+
+    def work_area(self):
+        """(x, y, w, h) of the work area the window opens in."""
+        raise NotImplementedError
+
+    def minimise(self):
+        """Minimises the window as its title bar's button does."""
+        raise NotImplementedError
+
+    def restore(self):
+        """Restores the minimised window."""
+        raise NotImplementedError
+
+    def minimised(self):
+        raise NotImplementedError
+
+    def set_caret(self, name, position):
+        """Moves a text box's caret from outside the input devices."""
+        raise NotImplementedError
+
+    def tick_file(self):
+        """Where the test build (variant faults) keeps its count of timer
+        ticks: the path on this side, and LETTRIMO_TICK_FILE for the program."""
+        path = harness.artifacts_dir() / f"{self.runtime}-ticks"
+        path.unlink(missing_ok=True)
+        return path, str(path)
+
+    @staticmethod
+    def ticks(path):
+        text = Path(path).read_text().strip() if Path(path).exists() else ""
+        return int(text) if text.isdigit() else None
 
     def shutdown(self):
         """Ends everything the driver started."""
@@ -332,6 +376,19 @@ class Driver:
         b, g, r = image.data[0], image.data[1], image.data[2]
         return r, g, b
 
+    def x_outer_rect(self, window_id):
+        """(x, y, w, h) of an X top-level window on the root, border included."""
+        d = self.xlib()
+        w = d.create_resource_object("window", int(window_id))
+        g = w.get_geometry()
+        at = w.translate_coords(d.screen().root, 0, 0)
+        return -at.x - g.border_width, -at.y - g.border_width, \
+            g.width + 2 * g.border_width, g.height + 2 * g.border_width
+
+    def x_screen_size(self):
+        g = self.xlib().screen().root.get_geometry()
+        return g.width, g.height
+
     def screenshot(self, name, rect=None):
         """The client area (or rect on the screen) as a PNG under the build tree."""
         path = harness.artifacts_dir() / f"{self.runtime}-{name}"
@@ -454,6 +511,71 @@ class Win32Driver(Driver):
 
     def close(self):
         self.probe("close")
+
+    @contextlib.contextmanager
+    def desktop(self, screen=None, dpi=None, colours=None):
+        """A copy of the run's prefix with the settings in its registry (Wine
+        reads them when the prefix's session starts), on a display of its own."""
+        tmp = Path(tempfile.mkdtemp(prefix="lettrimo-desktop-"))
+        prefix = tmp / "prefix"
+        shared = self.session
+        session = None
+        try:
+            # The run's made prefix, idle, where there is one; the session's own
+            # otherwise.
+            made = os.environ.get("LETTRIMO_E2E_PREFIX")
+            shutil.copytree(made if made and Path(made).exists() else shared.prefix, prefix,
+                            symlinks=True)
+            harness.make_prefix(prefix)
+            env = dict(os.environ, WINEPREFIX=str(prefix), **harness.WINE_ENV)
+            env.pop("DISPLAY", None)
+            values = []
+            if dpi is not None:
+                values.append((r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi)))
+            for name, rgb in (colours or {}).items():
+                values.append((r"HKCU\Control Panel\Colors", name, "REG_SZ", rgb))
+            for key, name, kind, data in values:
+                subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f"],
+                               env=env, check=True, capture_output=True, timeout=120)
+            subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+            session = harness.Session(prefix=prefix, screen=screen)
+            self.session, self.display, self.env = session, session.display, session.env
+            self._xlib = None
+            yield self
+        finally:
+            self.stop()
+            if self._xlib is not None:
+                self._xlib.close()
+                self._xlib = None
+            self.session, self.display, self.env = shared, shared.display, shared.env
+            if session is not None:
+                session.stop()
+            harness.kill_wineserver(prefix)
+            shutil.rmtree(tmp, ignore_errors=True)
+
+    def outer_rect(self):
+        r = self.window()["window_rect"]
+        return r["x"], r["y"], r["w"], r["h"]
+
+    def work_area(self):
+        r = self.window()["work_area"]
+        return r["x"], r["y"], r["w"], r["h"]
+
+    def minimise(self):
+        self.probe("sys-command", "minimize")
+
+    def restore(self):
+        self.probe("sys-command", "restore")
+
+    def minimised(self):
+        return self.window()["style"] & 0x20000000 != 0  # WS_MINIMIZE
+
+    def set_caret(self, name, position):
+        self.probe("set-sel", self.ids[name], position, position)
+
+    def tick_file(self):
+        path, _ = super().tick_file()
+        return path, "Z:" + str(path).replace("/", "\\")
 
     def window(self):
         return self.probe("window")
@@ -677,6 +799,7 @@ class AtspiDriver(Driver):
         self.runtime_dir.mkdir(mode=0o700)
         self.probe = None
         self.home = None
+        self.desktop_env = {}  # what desktop() sets for the instances
         try:
             self.display = harness.Display()
             self.env = {k: v for k, v in os.environ.items() if k not in harness.DESKTOP_VARIABLES}
@@ -708,8 +831,8 @@ class AtspiDriver(Driver):
     def has_variant(self, variant):
         return bool(os.environ.get(self.VARIANTS[variant]))
 
-    def start(self, variant="main", env=None, trace_gdi=False, log=None):
-        exe = self._launch(variant, env, log)
+    def start(self, variant="main", env=None, trace_gdi=False, log=None, args=()):
+        exe = self._launch(variant, env, log, args)
         try:
             reply = self.probe.request("app", self.app.pid, harness.WINDOW_DEADLINE * 1000,
                                        timeout=harness.WINDOW_DEADLINE + 30)
@@ -727,7 +850,7 @@ class AtspiDriver(Driver):
             raise
         return self.app
 
-    def _launch(self, variant, env, log):
+    def _launch(self, variant, env, log, args=()):
         exe = os.environ.get(self.VARIANTS[variant])
         if not exe:
             raise HarnessError(f"{self.VARIANTS[variant]} is not set")
@@ -739,10 +862,13 @@ class AtspiDriver(Driver):
                        XDG_DATA_HOME=str(self.home / ".data"),
                        XDG_CACHE_HOME=str(self.home / ".cache"),
                        XDG_STATE_HOME=str(self.home / ".state"))
+        run_env.update(self.desktop_env)
         run_env.update(env or {})
+        for name in [k for k, v in run_env.items() if v is None]:
+            del run_env[name]
         self.log = Path(log) if log else harness.artifacts_dir() / "qt-last-launch.log"
         with open(self.log, "wb") as out:
-            self.app = subprocess.Popen([exe], env=run_env, stdout=out, stderr=subprocess.STDOUT,
+            self.app = subprocess.Popen([exe, *args], env=run_env, stdout=out, stderr=subprocess.STDOUT,
                                         preexec_fn=harness._die_with_parent, cwd=self.home)
         return exe
 
@@ -792,6 +918,77 @@ class AtspiDriver(Driver):
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(event, event_mask=X.NoEventMask)
         d.flush()
+
+    @contextlib.contextmanager
+    def desktop(self, screen=None, env=None, qt6ct=None):
+        """A display of its own (when screen is given); env for the instances;
+        qt6ct: {section: {key: value}} of a qt6ct.conf that qt6ct, as the
+        platform theme, reads as a desktop's settings."""
+        display, own_env = self.display, self.env
+        extra = dict(env or {})
+        new_display = None
+        try:
+            if qt6ct is not None:
+                config = Path(tempfile.mkdtemp(prefix="qt6ct-", dir=self.root))
+                (config / "qt6ct").mkdir()
+                lines = []
+                for section, values in qt6ct.items():
+                    lines.append(f"[{section}]")
+                    lines += [f"{k}={v}" for k, v in values.items()]
+                (config / "qt6ct" / "qt6ct.conf").write_text("\n".join(lines) + "\n")
+                extra.update(QT_QPA_PLATFORMTHEME="qt6ct", XDG_CONFIG_HOME=str(config))
+            if screen is not None:
+                new_display = harness.Display(screen)
+                self.display = new_display
+                self.env = dict(own_env, DISPLAY=new_display.name)
+                self._xlib = None
+            self.desktop_env = extra
+            yield self
+        finally:
+            self.stop()
+            self.desktop_env = {}
+            if new_display is not None:
+                if self._xlib is not None:
+                    self._xlib.close()
+                    self._xlib = None
+                new_display.stop()
+            self.display, self.env = display, own_env
+
+    def outer_rect(self):
+        return self.x_outer_rect(self.window_id)
+
+    def work_area(self):
+        # No window manager on the test's display: no panel, and so no
+        # _NET_WORKAREA; the work area is the whole screen.
+        return (0, 0, *self.x_screen_size())
+
+    def _wm_state(self, state):
+        """What a window manager does to iconify (3) or restore (1) a window
+        (ICCCM 4.1.4): WM_STATE, then unmapped or mapped. The test's display
+        runs none, so the driver does it."""
+        d = self.xlib()
+        w = d.create_resource_object("window", int(self.window_id))
+        wm_state = d.intern_atom("WM_STATE")
+        w.change_property(wm_state, wm_state, 32, [state, 0])
+        if state == 3:
+            w.unmap()
+        else:
+            w.map()
+        d.sync()
+
+    def minimise(self):
+        self._wm_state(3)
+
+    def restore(self):
+        self._wm_state(1)
+
+    def minimised(self):
+        from Xlib import X
+        w = self.xlib().create_resource_object("window", int(self.window_id))
+        return w.get_attributes().map_state == X.IsUnmapped
+
+    def set_caret(self, name, position):
+        self.request("set-caret", name, position)
 
     def written(self):
         """Every file and folder under the instance's fresh home."""

@@ -271,6 +271,14 @@ int DpiOf(HWND hwnd) {
   return ::GetDeviceCaps(dc.get(), LOGPIXELSX);
 }
 
+// The work area of the monitor that the window is on.
+RECT WorkArea(HWND form) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ::GetMonitorInfoW(::MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &info);
+  return info.rcWork;
+}
+
 std::string WindowJson(HWND form) {
   RECT client{}, window{};
   ::GetClientRect(form, &client);
@@ -290,6 +298,7 @@ std::string WindowJson(HWND form) {
       .Int("client_x", origin.x)
       .Int("client_y", origin.y)
       .Raw("window_rect", Rect(window))
+      .Raw("work_area", Rect(WorkArea(form)))
       .Int("pid", pid)
       .Int("tid", tid)
       .Int("style", style)
@@ -488,6 +497,24 @@ std::string CmdClose(const Context& ctx, const Args&) {
   ::GetWindowThreadProcessId(form, &pid);
   if (!::PostMessageW(form, WM_CLOSE, 0, 0)) Fail(LastErrorText("PostMessage"));
   return Object().Bool("ok", true).Int("pid", pid).str();
+}
+
+// The window menu's Minimize or Restore, as the title bar's buttons send it;
+// answered once the program has handled it.
+std::string CmdSysCommand(const Context& ctx, const Args& args) {
+  HWND form = RequireForm(ctx);
+  const std::wstring what = args.size() > 1 ? args[1] : L"";
+  WPARAM command;
+  if (what == L"minimize")
+    command = SC_MINIMIZE;
+  else if (what == L"restore")
+    command = SC_RESTORE;
+  else
+    Fail("sys-command minimize|restore");
+  DWORD_PTR result = 0;
+  if (!::SendMessageTimeoutW(form, WM_SYSCOMMAND, command, 0, SMTO_ABORTIFHUNG, 10000, &result))
+    Fail(LastErrorText("SendMessageTimeout"));
+  return Object().Bool("ok", true).Bool("iconic", ::IsIconic(form) != 0).str();
 }
 
 std::string CmdWaitWindow(const Context& ctx, const Args& args) {
@@ -1028,6 +1055,7 @@ const Command kCommands[] = {
     {L"hold-clipboard", CmdHoldClipboard},
     {L"pixel", CmdPixel},
     {L"close", CmdClose},
+    {L"sys-command", CmdSysCommand},
     {L"desktop", CmdDesktop},
     {L"wait-window", CmdWaitWindow},
     {L"catch-startup", CmdCatchStartup},
