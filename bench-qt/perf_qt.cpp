@@ -4,6 +4,7 @@
 // gathers into tables:
 //   perf_qt update ROUNDS        update path, median ms, both windows in turn
 //   perf_qt idle real|bare S     CPU used in S seconds with the window open
+//   perf_qt wakeups real|bare S  timer events a second: shown, minimised, restored
 //   perf_qt startup real|bare    ends at the window's first paint
 //   perf_qt memory real|bare     anonymous resident memory around a 10 Mi paste
 //   perf_qt keys ROUNDS          a keystroke's change written into a snippet
@@ -275,6 +276,7 @@ class BareWindow final : public Window {
       steps.write += MsSince(start);
       steps.handler += MsSince(start);
     });
+    timer_.setObjectName(QStringLiteral("Timer"));  // as the real window's
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [] {});
     timer_.start();
@@ -783,6 +785,59 @@ int Idle(Window& w, double seconds) {
   return 0;
 }
 
+// --- Wake-ups: timer events, the program's and Qt's own (the caret's
+// blink), counted application-wide while the window is shown, minimised,
+// and shown again.
+
+class TimerEvents final : public QObject {
+ public:
+  long long all = 0;
+  long long counter = 0;  // the counter's timer: the runtime names it "Timer"
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Timer) return false;
+    ++all;
+    if (watched->objectName() == QLatin1String("Timer")) ++counter;
+    return false;
+  }
+};
+
+struct Rates {
+  double all = 0, counter = 0;
+};
+
+Rates WakeupsPerSecond(TimerEvents& events, double seconds) {
+  const long long all = events.all, counter = events.counter;
+  const Clock::time_point start = Clock::now();
+  Wait(static_cast<int>(seconds * 1000));
+  const double s = MsSince(start) / 1000;
+  return {static_cast<double>(events.all - all) / s,
+          static_cast<double>(events.counter - counter) / s};
+}
+
+// No window manager on the benchmark's display: showMinimized() changes the
+// window's state as a window manager's iconify would, without unmapping it.
+int Wakeups(Window& w, double seconds) {
+  TimerEvents events;
+  qApp->installEventFilter(&events);
+  w.Show();
+  Wait(500);
+  const Rates shown = WakeupsPerSecond(events, seconds);
+  w.window()->showMinimized();
+  Wait(100);
+  const Rates minimised = WakeupsPerSecond(events, seconds);
+  w.window()->showNormal();
+  Wait(100);
+  const Rates restored = WakeupsPerSecond(events, seconds);
+  qApp->removeEventFilter(&events);
+  std::printf(
+      "wakeups shown=%.1f minimised=%.1f restored=%.1f counter_shown=%.1f "
+      "counter_minimised=%.1f counter_restored=%.1f\n",
+      shown.all, minimised.all, restored.all, shown.counter, minimised.counter, restored.counter);
+  return 0;
+}
+
 // --- Start-up: QApplication made, window created, shown and painted.
 
 class FirstPaint final : public QObject {
@@ -941,6 +996,7 @@ int main(int argc, char** argv) {
     return Type(std::atoi(arg(1, "1048576").c_str()), std::atoi(arg(2, "50").c_str()));
   if (mode == "keys") return Keys(std::atoi(arg(1, "5").c_str()), 10 * 1024 * 1024);
   if (mode == "idle") return Idle(*Make(arg(1, "real")), std::atof(arg(2, "10").c_str()));
+  if (mode == "wakeups") return Wakeups(*Make(arg(1, "real")), std::atof(arg(2, "5").c_str()));
   if (mode == "startup") return Startup(*Make(arg(1, "real")));
   if (mode == "memory") return Memory(*Make(arg(1, "real")), 10 * 1024 * 1024);
   if (mode == "paste")
@@ -954,12 +1010,14 @@ int main(int argc, char** argv) {
     rc |= Keys(1, 64 * 1024);
     for (const char* which : {"real", "bare"}) {
       rc |= Idle(*Make(which), 0.2);
+      rc |= Wakeups(*Make(which), 0.2);
       rc |= Memory(*Make(which), 64 * 1024);
     }
     return rc;
   }
   std::fprintf(stderr,
                "usage: perf_qt update ROUNDS | keys ROUNDS | type SIZE COUNT | idle real|bare S | "
+               "wakeups real|bare S | "
                "startup real|bare | memory real|bare | smoke\n");
   return 2;
 }

@@ -2,7 +2,8 @@
 // side with the bare window in each run, the figures as ratios with the
 // absolute numbers beside them.
 //
-//   perf_bench [--smoke] [--lettrimo PATH] [update|idle|startup|memory|wrap|replace|all]...
+//   perf_bench [--smoke] [--lettrimo PATH]
+//              [update|idle|wakeups|startup|memory|wrap|replace|all]...
 //
 // --smoke runs each once at small sizes: it checks that they run and that
 // the windows end up holding the right texts, not how fast they are.
@@ -342,6 +343,51 @@ void Idle(bool smoke) {
       Within(ratio, 1.2) ? "met" : "MISSED", caption.c_str());
 }
 
+// Timer messages a second, shown, minimised and restored, each window in a
+// process of its own, taking turns.
+void Wakeups(bool smoke) {
+  const double seconds = smoke ? 0.5 : 5;
+  const int rounds = smoke ? 1 : 3;
+  std::map<std::string, std::vector<double>> shown, minimised, restored;
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const char* kind = (turn == 0) == (round % 2 == 0) ? "real" : "bare";
+      const std::wstring event_name =
+          Widen(Format("LettrimoPerfWakeups%lu_%s_%d",
+                       static_cast<unsigned long>(::GetCurrentProcessId()), kind, round));
+      const unique_handle start(::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
+      Child child;
+      if (!child.Start(BesideMe(L"perf_window.exe"),
+                       L"wakeups " + Widen(kind) + Widen(Format(" %g ", seconds)) + event_name,
+                       true))
+        return Failure("perf_window.exe did not start");
+      std::string line;
+      if (!child.ReadLine(line) || line != "ready")
+        return Failure("a window for the wake-ups did not get ready: " + line);
+      ::SetEvent(start.get());
+      std::vector<std::string> record;
+      for (auto& r : child.Records())
+        if (r.size() >= 6 && r[0] == "wakeups") record = std::move(r);
+      if (child.Wait(120000) != 0 || record.empty())
+        return Failure("the wake-up figures are missing");
+      if (record[5] != "1") Failure(std::string("the ") + kind + " window did not minimise");
+      shown[kind].push_back(Number(record, 2));
+      minimised[kind].push_back(Number(record, 3));
+      restored[kind].push_back(Number(record, 4));
+    }
+  }
+  std::printf(
+      "\n### Wake-ups: timer messages a second with the window shown, minimised and "
+      "restored, %g s each, taking turns (median of %d rounds)\n\n"
+      "| Window | Shown | Minimised | Restored |\n|---|---:|---:|---:|\n",
+      seconds, rounds);
+  for (const char* kind : {"real", "bare"})
+    std::printf("| %s | %.1f | %.1f | %.1f |\n",
+                std::string(kind) == "real" ? "Real window" : "Bare window (never stops)",
+                Median(shown[kind]), Median(minimised[kind]), Median(restored[kind]));
+  std::printf("\nGoal 0 minimised: %s.\n", Median(minimised["real"]) == 0 ? "met" : "MISSED");
+}
+
 // Time from CreateProcess to the window being ready for input and painted.
 struct Launch {
   double seconds = 0;
@@ -598,8 +644,8 @@ int Main(int argc, char** argv) {
       smoke = true;
     else if (arg == "--lettrimo" && i + 1 < argc)
       lettrimo = argv[++i];
-    else if (arg == "all" || arg == "update" || arg == "idle" || arg == "startup" ||
-             arg == "memory" || arg == "wrap" || arg == "replace")
+    else if (arg == "all" || arg == "update" || arg == "idle" || arg == "wakeups" ||
+             arg == "startup" || arg == "memory" || arg == "wrap" || arg == "replace")
       which.push_back(arg);
     else
       which.push_back("?");
@@ -611,13 +657,14 @@ int Main(int argc, char** argv) {
   if (std::find(which.begin(), which.end(), "?") != which.end()) {
     std::fprintf(stderr,
                  "usage: perf_bench [--smoke] [--lettrimo PATH] "
-                 "[update|idle|startup|memory|wrap|replace|all]...\n");
+                 "[update|idle|wakeups|startup|memory|wrap|replace|all]...\n");
     return 2;
   }
   // Each table as soon as it is done.
   std::setvbuf(stdout, nullptr, _IOLBF, 4096);
   if (wants("update")) Update(smoke);
   if (wants("idle")) Idle(smoke);
+  if (wants("wakeups")) Wakeups(smoke);
   if (wants("startup")) Startup(smoke, lettrimo);
   if (wants("memory")) MemoryTable(smoke);
   if (wants("wrap")) Wrap(smoke);

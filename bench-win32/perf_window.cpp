@@ -6,6 +6,7 @@
 //
 //   perf_window update [--smoke]         both windows side by side
 //   perf_window idle real|bare SECONDS START_EVENT
+//   perf_window wakeups real|bare SECONDS START_EVENT   shown, minimised, restored
 //   perf_window memory real|bare CHARS
 //   perf_window wrap [--smoke]           one long line: edit and rich edit
 //   perf_window replace [--smoke]        a change written whole or in place
@@ -548,6 +549,36 @@ void RunIdle(bool real_window, double seconds, const std::wstring& start_event, 
   Unhook(form, g_form_watch);
 }
 
+// --- wakeups: the form's timer messages a second while it is shown, then
+// minimised and restored by the window menu's commands, as the title bar's
+// buttons send them.
+
+void RunWakeups(bool real_window, double seconds, const std::wstring& start_event, HWND bare_form) {
+  const HWND form = real_window ? WaitForRealWindow() : bare_form;
+  if (form == nullptr) return Fail("the window did not open");
+  if (!Hook(form, g_form_watch, FormWatchProc)) return Fail("could not watch the window");
+  const unique_handle start(::OpenEventW(SYNCHRONIZE, FALSE, start_event.c_str()));
+  Emit("ready");
+  if (start) ::WaitForSingleObject(start.get(), 60000);
+  const auto per_second = [&] {
+    ::SendMessageW(form, WM_NULL, 0, 0);
+    const int ticks0 = g_form_watch.timers;
+    const double wall0 = Seconds();
+    ::Sleep(static_cast<DWORD>(seconds * 1000));
+    ::SendMessageW(form, WM_NULL, 0, 0);
+    return (g_form_watch.timers - ticks0) / (Seconds() - wall0);
+  };
+  const double shown = per_second();
+  ::SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  const bool iconic = ::IsIconic(form) != FALSE;
+  const double minimised = per_second();
+  ::SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
+  const double restored = per_second();
+  Emit(Format("wakeups\t%s\t%.1f\t%.1f\t%.1f\t%d", real_window ? "real" : "bare", shown, minimised,
+              restored, iconic ? 1 : 0));
+  Unhook(form, g_form_watch);
+}
+
 // --- memory: after start-up and after a paste of a big text.
 
 bool PutOnClipboard(HWND owner, const std::u16string& text) {
@@ -636,6 +667,8 @@ DWORD WINAPI DriverThread(void* param) {
       RunUpdate(job.smoke, job.bare_form);
     else if (job.mode == L"idle")
       RunIdle(job.real_window, job.seconds, job.start_event, job.bare_form);
+    else if (job.mode == L"wakeups")
+      RunWakeups(job.real_window, job.seconds, job.start_event, job.bare_form);
     else if (job.mode == L"memory")
       RunMemory(job.real_window, job.length, job.bare_form);
   } catch (...) {
@@ -872,6 +905,7 @@ void RunReplace(bool smoke) {
 int Usage() {
   Emit(
       "error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
+      "wakeups real|bare SECONDS EVENT | "
       "memory real|bare CHARS | wrap [--smoke] | bare");
   return 2;
 }
@@ -901,13 +935,13 @@ int Main(HINSTANCE instance) {
   }
   if (job.mode == L"update") {
     job.smoke = args.size() > 1 && args[1] == L"--smoke";
-  } else if ((job.mode == L"idle" && args.size() == 4) ||
+  } else if (((job.mode == L"idle" || job.mode == L"wakeups") && args.size() == 4) ||
              (job.mode == L"memory" && args.size() == 3)) {
     if (args[1] != L"real" && args[1] != L"bare") return Usage();
     job.real_window = args[1] == L"real";
     job.seconds = std::wcstod(args[2].c_str(), nullptr);
     job.length = static_cast<std::size_t>(std::wcstoull(args[2].c_str(), nullptr, 10));
-    if (job.mode == L"idle") job.start_event = args[3];
+    if (job.mode == L"idle" || job.mode == L"wakeups") job.start_event = args[3];
   } else {
     return Usage();
   }
