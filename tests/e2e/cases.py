@@ -1246,8 +1246,31 @@ HIGH_CONTRAST = {
     "Hilight": "26 235 255", "HilightText": "0 0 0", "GrayText": "63 242 63",
     "Menu": "0 0 0", "MenuText": "255 255 255", "InfoWindow": "0 0 0", "InfoText": "255 255 255",
 }
+# A dark scheme of system colours, as a dark desktop theme sets them.
+DARK = {
+    "Window": "32 32 32", "WindowText": "230 230 230", "ButtonFace": "45 45 48",
+    "ButtonText": "230 230 230", "ButtonHilight": "80 80 80", "ButtonLight": "64 64 64",
+    "ButtonShadow": "20 20 20", "ButtonDkShadow": "0 0 0", "Background": "0 0 0",
+    "Hilight": "0 120 215", "HilightText": "255 255 255", "GrayText": "128 128 128",
+}
 QT6CT_DARKER = {"Appearance": {"color_scheme_path": "/usr/share/qt6ct/colors/darker.conf",
                                "custom_palette": "true"}}
+# White on black, in qt6ct's colour scheme form: QPalette's roles in order
+# (WindowText, Button, Light, Midlight, Dark, Mid, Text, BrightText,
+# ButtonText, Base, Window, Shadow, Highlight, HighlightedText, Link,
+# LinkVisited, AlternateBase, NoRole, ToolTipBase, ToolTipText,
+# PlaceholderText).
+QT_HIGH_CONTRAST_ROLES = ("#ffffffff, #ff000000, #ffffffff, #ffc0c0c0, #ff808080, #ff808080, "
+                          "#ffffffff, #ffffffff, #ffffffff, #ff000000, #ff000000, #ffffffff, "
+                          "#ff1aebff, #ff000000, #ffffff00, #ff00ff00, #ff000000, #ff000000, "
+                          "#ff000000, #ffffffff, #ffc0c0c0")
+
+
+def qt6ct_high_contrast():
+    path = harness.artifacts_dir() / "qt6ct-high-contrast.conf"
+    path.write_text("[ColorScheme]\n" + "".join(
+        f"{group}_colors={QT_HIGH_CONTRAST_ROLES}\n" for group in ("active", "disabled", "inactive")))
+    return {"Appearance": {"color_scheme_path": str(path), "custom_palette": "true"}}
 # Where in each control its text shows, clear of frames, bevels, the focus
 # rectangle and the snippet box's scroll bars: (left, top, right, bottom)
 # pixels in from the control's edges.
@@ -1323,6 +1346,8 @@ def readable_throughout(scheme, **desktop):
     def run(r):
         if not desktop:
             return session(r)
+        if callable(desktop.get("qt6ct")):
+            desktop["qt6ct"] = desktop["qt6ct"]()
         with r.d.desktop(**desktop):
             r.d.start()
             session(r)
@@ -1512,8 +1537,14 @@ def desktop_cases():
         Case("readable in the light scheme", readable_throughout("light")),
         Case("readable in qt6ct's darker scheme", readable_throughout("darker", qt6ct=QT6CT_DARKER),
              runtimes=qt, start=False, why_only="qt6ct is the Qt program's colour scheme"),
+        Case("readable in a high-contrast Qt colour scheme",
+             readable_throughout("high contrast", qt6ct=qt6ct_high_contrast), runtimes=qt,
+             start=False, why_only="qt6ct is the Qt program's colour scheme"),
         Case("readable under inverted system colours",
              readable_throughout("inverted", colours=HIGH_CONTRAST), runtimes=win32, start=False,
+             why_only="the registry's system colours are the Windows program's"),
+        Case("readable under dark system colours", readable_throughout("dark", colours=DARK),
+             runtimes=win32, start=False,
              why_only="the registry's system colours are the Windows program's"),
     ] + [
         Case(f"opens inside a {screen} screen at {dpi} DPI", opens_inside(f"{screen}x24", dpi=dpi),
