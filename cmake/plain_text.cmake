@@ -29,12 +29,18 @@ if(DEFINED TITLE)
   set(text "# ${TITLE}\n\n${text}")
 endif()
 
-# CMake lists split at ; and keep [ ] balanced, so the three stand in for
-# themselves as control characters until the end.
+# CMake lists split at ; and keep [ ] balanced, and the macros below read
+# their arguments' text again as code, where \ and $ would be escapes and
+# variable references: the five stand in for themselves as control
+# characters until the end.
 string(ASCII 1 semicolon)
 string(ASCII 2 open)
 string(ASCII 3 close)
+string(ASCII 4 backslash)
+string(ASCII 5 dollar)
 string(REPLACE "\r" "" text "${text}")
+string(REPLACE "\\" "${backslash}" text "${text}")
+string(REPLACE "$" "${dollar}" text "${text}")
 string(REPLACE ";" "${semicolon}" text "${text}")
 string(REPLACE "[" "${open}" text "${text}")
 string(REPLACE "]" "${close}" text "${text}")
@@ -159,6 +165,8 @@ flush()
 string(REGEX REPLACE "(\r\n)+$" "\r\n" out "${out}")
 string(REGEX REPLACE "^(\r\n)+" "" out "${out}")
 string(REPLACE "${semicolon}" ";" out "${out}")
+string(REPLACE "${backslash}" "\\" out "${out}")
+string(REPLACE "${dollar}" "$" out "${out}")
 string(REPLACE "${open}" "[" out "${out}")
 string(REPLACE "${close}" "]" out "${out}")
 file(WRITE "${OUT}" "${out}")

@@ -93,6 +93,10 @@ class Contents(unittest.TestCase):
         self.assertIn('\n      new string[3];\n      format(string, sizeof(string), "abc");\n', body)
         for mark in ("**", "```", "`", "<!--", "](", "## "):
             self.assertNotIn(mark, body)
+        # Backslashes come through as they are (the guide's escapes \", \\, \n).
+        guide = readme[readme.index("<!-- user guide below -->"):]
+        self.assertEqual(body.count("\\"), guide.count("\\"))
+        self.assertIn('\\" for "', body)
 
     def test_changelog_has_this_version(self):
         body = "\n".join(lines(self.read("CHANGELOG.txt")))
