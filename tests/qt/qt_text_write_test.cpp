@@ -32,10 +32,6 @@ namespace {
 
 using ui::ControlId;
 
-QString ToQString(TextView text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // n characters of printable text with a CR LF after every `line` of them.
 Text Message(std::size_t n, std::size_t line = 68) {
   Text text;
