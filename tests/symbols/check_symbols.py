@@ -20,6 +20,7 @@ TEST_ONLY = {
     "timer_interval": "once in ui/qt/qt_forms.h, for a test",
     "FaultInjectingRuntime": "tests/faults/fault_injection.h",
     "ParseFaultPlan": "tests/faults/fault_injection.h",
+    "CreationFault": "tests/faults/fault_injection.h",
     "FailingCreation": "tests/faults/*/main_faults.cpp",
     "LeakingRuntime": "tests/faults/*/main_leaky.cpp",
     "SysColourHook": "tests/faults/win32/syscolour_hook.h",
