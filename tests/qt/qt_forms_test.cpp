@@ -493,6 +493,35 @@ TEST_F(QtFormsTest, TimerTicksRaiseTimer) {
   EXPECT_LE(ticks, 14) << "no faster than every 10 ms";
 }
 
+// Minimised or hidden, the counter's timer stops; shown again, the counter is
+// refreshed at once, within the show (before any paint), and the timer runs.
+TEST_F(QtFormsTest, TimerStopsWhileMinimisedOrHiddenAndCatchesUpOnReturn) {
+  auto* timer = forms.window()->findChild<QTimer*>(QStringLiteral("Timer"));
+  ASSERT_NE(timer, nullptr);
+  ASSERT_TRUE(timer->isActive());
+  for (const bool minimise : {true, false}) {
+    SCOPED_TRACE(minimise ? "minimised" : "hidden");
+    if (minimise)
+      forms.window()->setWindowState(Qt::WindowMinimized);
+    else
+      forms.window()->hide();
+    EXPECT_FALSE(timer->isActive());
+    QTest::qWait(100);
+    sink.raised.clear();
+    QTest::qWait(100);
+    EXPECT_EQ(sink.Count(ControlId::Timer, Event::Timer), 0) << "a tick while away";
+    if (minimise)
+      forms.window()->setWindowState(Qt::WindowNoState);
+    else
+      forms.window()->show();
+    EXPECT_EQ(sink.Count(ControlId::Timer, Event::Timer), 1) << "the refresh on the way back";
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return sink.Count(ControlId::Timer, Event::Timer) > 1; }, 10000))
+        << "ticking again";
+  }
+}
+
 TEST_F(QtFormsTest, ReportStopsTheTimerAndShowsAModalBoxOnTheWindow) {
   QString shown;
   bool modal = false;
