@@ -24,6 +24,7 @@ TEST_ONLY = {
     "FailingCreation": "tests/faults/*/main_faults.cpp",
     "LeakingRuntime": "tests/faults/*/main_leaky.cpp",
     "SysColourHook": "tests/faults/win32/syscolour_hook.h",
+    "TickCounter": "tests/faults/tick_counter.h",
     "FakeForms": "tests/support/fake_forms.h",
 }
 # What every build of the program links.
