@@ -61,7 +61,10 @@ NAMES = {cid: name for name, cid in CONTROL_IDS.items()}
  LABEL1) = (CONTROL_IDS[n] for n in ("Command4", "Text3", "Command3", "Command2", "Text2",
                                      "Command1", "Timer", "Text1", "Label", "Label2", "Label1"))
 
-WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# No Mono or Gecko prompts; no winemenubuilder, which writes menu entries and
+# file types into the user's home at every start of a prefix's Wine and, as
+# it makes a window, starts the desktop before start_desktop() can.
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
 
 # Seconds a launched program has to show its window: on a loaded 2-core
 # machine Wine's start-up alone can take tens of seconds.
@@ -185,8 +188,11 @@ def _end(proc):
 
 # What a program on a display of its own must not take from the desktop it
 # was started from: its display and bus are its own, its look is Qt's own.
+# cmake/test_environment.cmake leaves the same out of the offscreen Qt tests.
 DESKTOP_VARIABLES = ("XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                     "XDG_RUNTIME_DIR", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE")
+                     "XDG_RUNTIME_DIR", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
+                     "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "XDG_SESSION_TYPE",
+                     "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID")
 
 
 class Surroundings:
@@ -220,9 +226,14 @@ class Surroundings:
 def run_on_display(command):
     """Runs command in Surroundings of its own and returns its exit code;
     then ends the Wine processes of $WINEPREFIX, if one is set (they hold
-    the display), the bus and the display."""
+    the display), the bus and the display. With $WINEPREFIX and
+    $LETTRIMO_PROBE set, the prefix's desktop is started first."""
     around = Surroundings()
     try:
+        probe, prefix = os.environ.get("LETTRIMO_PROBE"), os.environ.get("WINEPREFIX")
+        if probe and prefix:
+            make_prefix(prefix)
+            start_desktop(probe, dict(around.env, **WINE_ENV))
         proc = subprocess.Popen(command, env=around.env, preexec_fn=_die_with_parent)
         try:
             code = proc.wait()
@@ -237,6 +248,34 @@ def run_on_display(command):
         around.stop()
 
 
+def start_desktop(probe_exe, env):
+    """Starts the Wine desktop of env's prefix, if none runs, and waits for
+    it as long as a loaded machine needs: the first window of a prefix
+    would start it too, but Wine waits only 10 s for it, and a process
+    whose wait ran out can make no window at all."""
+    limit = WINDOW_DEADLINE
+    proc = subprocess.Popen(["wine", str(probe_exe), "start-desktop", str(limit * 1000)],
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+    # The answer, then the probe's exit: not the end of its output, which
+    # a wineserver that it started holds open.
+    answer = _read_line(os.dup(proc.stdout.fileno()), limit + 60)
+    proc.stdout.close()
+    try:
+        code = proc.wait(60)
+    except subprocess.TimeoutExpired:
+        _end(proc)
+        code = None
+    try:
+        reply = json.loads(answer.decode("utf-8", "replace"))
+    except ValueError:
+        reply = {"error": f"the probe answered {answer!r}"}
+    if not reply.get("ok"):
+        raise HarnessError(f"Wine's desktop did not start: {reply.get('error')} "
+                           f"(the probe's exit code: {code})")
+    return reply
+
+
 class Probe:
     """One `probe serve` process; request() sends a command, returns its JSON."""
 
@@ -245,6 +284,7 @@ class Probe:
         self.proc = None
 
     def _start(self):
+        start_desktop(self.exe, self.env)
         self.proc = subprocess.Popen(
             ["wine", self.exe, "serve"], env=self.env, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
@@ -255,10 +295,14 @@ class Probe:
         return (str(arg).replace("\\", "\\\\").replace("\t", "\\t")
                 .replace("\n", "\\n").replace("\r", "\\r"))
 
-    def send(self, *args):
-        """Sends a command; reply(timeout) then reads its answer."""
+    def ensure(self):
+        """Starts the probe, and with it the prefix's desktop, unless it runs."""
         if self.proc is None or self.proc.poll() is not None:
             self._start()
+
+    def send(self, *args):
+        """Sends a command; reply(timeout) then reads its answer."""
+        self.ensure()
         line = "\t".join(self._escape(a) for a in args) + "\n"
         self.proc.stdin.write(line.encode("utf-8"))
         self.proc.stdin.flush()
@@ -386,25 +430,16 @@ class Session:
             shutil.rmtree(self.prefix.parent, ignore_errors=True)
             self.own_prefix = False
 
-    def _start_display_and_desktop(self, attempts=3):
-        """Starts the display and the prefix's Wine processes, and makes sure
-        that windows can be created: when Wine's desktop process fails to
-        start (it has a time limit, which a loaded machine can miss), no
-        window of the session can be created ("no driver could be loaded")."""
-        for attempt in range(1, attempts + 1):
-            self.around = Surroundings(self.screen)
-            self.env = dict(self.around.env, WINEPREFIX=str(self.prefix), **WINE_ENV)
-            self.probe = Probe(self.probe_exe, self.env)
-            reply = self.probe_raw("desktop", timeout=90)
-            if reply["ok"]:
-                return
-            print(f"harness: no window can be made on Wine's desktop ({reply['error']}), "
-                  f"attempt {attempt} of {attempts}", file=sys.stderr)
-            self.probe.stop()
-            kill_wineserver(self.prefix)
-            self.around.stop()
-            self.around = None
-        raise HarnessError("Wine's desktop did not start: no window can be created")
+    def _start_display_and_desktop(self):
+        """Starts the display and the prefix's Wine desktop (the probe starts
+        it first, see start_desktop), and makes sure that windows can be
+        created."""
+        self.around = Surroundings(self.screen)
+        self.env = dict(self.around.env, WINEPREFIX=str(self.prefix), **WINE_ENV)
+        self.probe = Probe(self.probe_exe, self.env)
+        reply = self.probe_raw("desktop", timeout=90)
+        if not reply["ok"]:
+            raise HarnessError(f"no window can be made on Wine's desktop: {reply['error']}")
 
     def probe_raw(self, *args, timeout=30.0):
         return self.probe.request(*args, timeout=timeout)
@@ -420,6 +455,7 @@ class Session:
         log = Path(log) if log else artifacts_dir() / "last-launch.log"
         env = dict(self.env, WINEDEBUG="-all,err+winediag")
         env.update(env_extra or {})
+        self.probe.ensure()  # the desktop runs before the program starts
         with open(log, "wb") as out:
             proc = subprocess.Popen(["wine", str(exe), *args], env=env, stdout=out,
                                     stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)

@@ -105,6 +105,7 @@ class NothingWritten(harness.LettrimoTestCase):
     def trivial_program(self, folder):
         exe = folder / "plain.exe"
         shutil.copy(self.session.probe_exe, exe)
+        self.session.probe.ensure()  # the desktop runs before the program starts
         proc = subprocess.Popen(["wine", str(exe), "show-window", "4000"], env=self.session.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:

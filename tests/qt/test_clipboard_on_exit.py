@@ -108,14 +108,17 @@ class ClipboardOnExit(unittest.TestCase):
         env = dict(os.environ, HOME=self.tmp.name, XDG_RUNTIME_DIR=runtime)
         self.app = subprocess.Popen([PROGRAM], env=env, stderr=subprocess.DEVNULL)
         self.window = None
-        for _ in range(100):
+        # A loaded machine can take many seconds to start the program.
+        deadline = time.monotonic() + 60
+        while self.window is None and time.monotonic() < deadline:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lettrimo$"],
-                                   capture_output=True, text=True).stdout.split()
+                                   capture_output=True, text=True, timeout=30).stdout.split()
             if found:
                 self.window = int(found[-1])
-                break
-            time.sleep(0.05)
-        self.assertIsNotNone(self.window, "the window did not show")
+            else:
+                time.sleep(0.05)
+        self.assertIsNotNone(self.window, "the window did not show in 60 s "
+                             f"(the program {'runs' if self.app.poll() is None else 'ended'})")
 
     def tearDown(self):
         if self.app.poll() is None:
@@ -127,11 +130,14 @@ class ClipboardOnExit(unittest.TestCase):
         xdotool("mousemove", *map(str, TEXT1), "click", "1")
         xdotool("type", "--delay", "5", text)
         xdotool("mousemove", *map(str, COMMAND4), "click", "1")
-        for _ in range(50):
-            if clipboard_text() == text:
+        deadline = time.monotonic() + 30
+        seen = None
+        while time.monotonic() < deadline:
+            seen = clipboard_text()
+            if seen == text:
                 return
             time.sleep(0.05)
-        self.fail("the Copy button did not put the text on the clipboard")
+        self.fail(f"the Copy button did not put {text!r} on the clipboard in 30 s (last: {seen!r})")
 
     def close(self):
         """WM_DELETE_WINDOW, as a window manager's close button sends it."""

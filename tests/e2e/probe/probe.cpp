@@ -889,9 +889,50 @@ std::string CmdGuiResources(const Context& ctx, const Args&) {
       .str();
 }
 
+// Starts Wine's desktop process and waits up to MS for it to be ready. The
+// first window of a prefix starts it too, but waits 10 s for it, which a
+// loaded machine can miss: no window of that process can then be made at all
+// ("no driver could be loaded"). Run on its own, before any window is made.
+// When a desktop runs already, the one started here ends at once.
+std::string CmdStartDesktop(const Context&, const Args& args) {
+  const int ms = IntArg(args, 1, "MS");
+  wchar_t windows[MAX_PATH] = {};
+  if (!::GetWindowsDirectoryW(windows, MAX_PATH)) Fail(LastErrorText("GetWindowsDirectory"));
+  const std::wstring exe = std::wstring(windows) + L"\\system32\\explorer.exe";
+  std::wstring command = L"\"" + exe + L"\" /desktop";
+  // Its standard handles go nowhere: it outlives the probe, and would hold
+  // the pipes of whoever reads the probe's answer.
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const HANDLE opened =
+      ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) Fail(LastErrorText("CreateFile of NUL"));
+  unique_handle nul(opened);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul.get();
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                        nullptr, windows, &startup, &started))
+    Fail(LastErrorText("CreateProcess of explorer.exe /desktop"));
+  unique_handle process(started.hProcess);
+  unique_handle thread(started.hThread);
+  const DWORD waited = ::WaitForInputIdle(process.get(), static_cast<DWORD>(ms));
+  if (waited == WAIT_TIMEOUT)
+    Fail("the desktop was not ready within " + std::to_string(ms) + " ms");
+  DWORD code = STILL_ACTIVE;
+  ::GetExitCodeProcess(process.get(), &code);
+  return Object()
+      .Bool("ok", true)
+      .Bool("running", code == STILL_ACTIVE)
+      .Int("exit_code", static_cast<long long>(code))
+      .str();
+}
+
 // Whether this prefix's desktop can hold a top-level window. When Wine's
-// desktop process fails to start (it has a time limit, which a loaded machine
-// can miss), every later window of the session fails to be created.
+// desktop process did not start in time, no window of this process can be
+// created.
 std::string CmdDesktop(const Context&, const Args&) {
   unique_hwnd w(::CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                   ::GetModuleHandleW(nullptr), nullptr));
@@ -1057,6 +1098,7 @@ const Command kCommands[] = {
     {L"close", CmdClose},
     {L"sys-command", CmdSysCommand},
     {L"desktop", CmdDesktop},
+    {L"start-desktop", CmdStartDesktop},
     {L"wait-window", CmdWaitWindow},
     {L"catch-startup", CmdCatchStartup},
     {L"window-tree", CmdWindowTree},
