@@ -619,12 +619,12 @@ def focus_rectangle_on_the_focused_button_only(r):
     for step, focused in enumerate(TAB_CYCLE, start=1):
         r.d.key("Tab")
         r.expect_focus(focused)
-        time.sleep(0.2)  # the repaint of the button that lost the focus
+        # The button that lost the focus repaints after the focus moved.
+        want = {button: 2 if button == focused else 0 for button in BUTTONS}
+        r.wait(lambda: {b: dotted_sides(r, b, face) for b in BUTTONS} == want,
+               f"dotted sides {want}")
         if focused == "Command1":
             r.d.screenshot("focus-clear.png")
-        for button in BUTTONS:
-            with r.t.subTest(tab=step, button=button):
-                r.t.assertEqual(dotted_sides(r, button, face), 2 if button == focused else 0)
 
 
 # ======================================================================
@@ -689,20 +689,30 @@ def idle_share(r, seconds=4):
 def a_16_ki_line_wraps_as_a_short_one(r):
     """A line of words of 16 Ki characters wraps between words exactly as
     the first 2,000 of them do, which fill the box: the same pixels."""
-    def shown(n):
+    def show(n):
         r.paste("Text1", words_without_a_break(n), select_all=True)
         r.wait(lambda: r.d.caret("Text1") == n, f"the caret after a paste of {n}", 60)
         r.d.key("ctrl+Home")
         r.expect_counter(0, 30)
         r.d.click("Text3")  # no caret in the input box
         r.expect_focus("Text3")
-        time.sleep(0.3)  # the repaint of the box that lost the focus
-        return r.d.grab(r.d.screen_rect("Text1"))
+        return r.d.screen_rect("Text1")
 
-    short = shown(2000)
+    # The box that lost the focus repaints after the focus moved: its
+    # picture, once two grabs a second apart agree.
+    rect = show(2000)
+    grabs = [r.d.grab(rect)]
+
+    def settled():
+        time.sleep(1)
+        grabs.append(r.d.grab(rect))
+        return grabs[-1] == grabs[-2]
+    r.wait(settled, "the input box's picture to settle", 30)
+    short = grabs[-1]
     r.t.assertGreater(len({p for row in short for p in row}), 2, "the box shows no text")
-    r.t.assertTrue(shown(16 * 1024) == short,
-                   "the 16 Ki line wraps otherwise than its first 2,000 characters")
+    rect = show(16 * 1024)
+    r.wait(lambda: r.d.grab(rect) == short,
+           "the 16 Ki line to wrap as its first 2,000 characters do (the same pixels)", 30)
 
 
 # (what, n, how the clipboard gets it): the same sizes with a line break
