@@ -56,8 +56,9 @@ ONE_PIXEL_PNG = bytes.fromhex(
 
 
 def digest(text):
-    """(UTF-16 code units, CRC-32 of the UTF-16LE bytes) of a text."""
-    return harness.utf16_digest(text)
+    """(UTF-16 code units, CRC-32 of the UTF-16LE bytes) of a text; None for
+    none (a clipboard not read, as while its busy owner does not answer)."""
+    return None if text is None else harness.utf16_digest(text)
 
 
 def lf_to_crlf(text):
