@@ -3,7 +3,7 @@
 // absolute numbers beside them.
 //
 //   perf_bench [--smoke] [--lettrimo PATH]
-//              [update|idle|wakeups|startup|memory|wrap|replace|all]...
+//              [update|idle|wakeups|startup|memory|wrap|replace|paste|all]...
 //
 // --smoke runs each once at small sizes: it checks that they run and that
 // the windows end up holding the right texts, not how fast they are.
@@ -174,6 +174,28 @@ std::vector<std::vector<std::string>> RunWindowProgram(const std::wstring& argum
   auto records = child.Records();
   if (const int code = child.Wait(30 * 60 * 1000); code != 0)
     Failure(Format("perf_window %ls ended with %d", arguments.c_str(), code));
+  return records;
+}
+
+// As RunWindowProgram, but a window still busy after `ms` is ended and
+// reported by `gave_up`, not as a failure.
+std::vector<std::vector<std::string>> RunWindowProgramFor(const std::wstring& arguments, DWORD ms,
+                                                          bool& gave_up) {
+  Child child;
+  gave_up = false;
+  if (!child.Start(BesideMe(L"perf_window.exe"), arguments, true)) {
+    Failure("perf_window.exe did not start");
+    return {};
+  }
+  if (::WaitForSingleObject(child.process(), ms) != WAIT_OBJECT_0) {
+    ::TerminateProcess(child.process(), 9);
+    ::WaitForSingleObject(child.process(), 5000);
+    gave_up = true;
+  }
+  auto records = child.Records();
+  if (!gave_up)
+    if (const int code = child.Wait(0); code != 0)
+      Failure(Format("perf_window %ls ended with %d", arguments.c_str(), code));
   return records;
 }
 
@@ -564,6 +586,47 @@ void MemoryTable(bool smoke) {
               (growth[0] - growth[1]) / copy_mib);
 }
 
+void PasteTable(bool smoke) {
+  constexpr DWORD kGiveUpMs = 120 * 1000;
+  const std::vector<std::size_t> sizes =
+      smoke ? std::vector<std::size_t>{4u << 10}
+            : std::vector<std::size_t>{64u << 10, 1u << 20, 10u << 20};
+  std::printf(
+      "\n### A paste in one line: letters with no space and no line break pasted into the box "
+      "until the window is painted, a key typed after it, then the CPU over 3 s (one run each; "
+      "a window still busy after %lu s is stopped)\n\n"
+      "| Box | Characters | Real: paste (ms) | Real: key (ms) | Real: idle (%% of a core) | "
+      "Bare: paste (ms) | Bare: idle (%% of a core) |\n"
+      "|---|---:|---:|---:|---:|---:|---:|\n",
+      static_cast<unsigned long>(kGiveUpMs / 1000));
+  for (const wchar_t* box : {L"input", L"name"}) {
+    for (const std::size_t size : sizes) {
+      std::string cells[2][3];
+      int k = 0;
+      for (const wchar_t* kind : {L"real", L"bare"}) {
+        bool gave_up = false;
+        const auto records = RunWindowProgramFor(
+            std::wstring(L"paste ") + kind + L" " + box + L" " + std::to_wstring(size), kGiveUpMs,
+            gave_up);
+        cells[k][0] = cells[k][1] = cells[k][2] = "-";
+        if (gave_up) cells[k][0] = Format("> %lu", static_cast<unsigned long>(kGiveUpMs));
+        for (const auto& r : records) {
+          if (r.size() < 7 || r[0] != "paste") continue;
+          cells[k][0] = Format("%.0f", Number(r, 4) * 1000);
+          cells[k][1] = Format("%.0f", Number(r, 5) * 1000);
+          cells[k][2] = Format("%.2f", Number(r, 6) * 100);
+        }
+        if (!gave_up && cells[k][0] == "-") Failure("paste figures missing");
+        ++k;
+      }
+      std::printf("| %s | %s | %s | %s | %s | %s | %s |\n",
+                  std::wstring(box) == L"input" ? "Message" : "Name", Size(size).c_str(),
+                  cells[0][0].c_str(), cells[0][1].c_str(), cells[0][2].c_str(),
+                  cells[1][0].c_str(), cells[1][2].c_str());
+    }
+  }
+}
+
 void Wrap(bool smoke) {
   const auto records = RunWindowProgram(smoke ? L"wrap --smoke" : L"wrap");
   std::printf(
@@ -645,7 +708,8 @@ int Main(int argc, char** argv) {
     else if (arg == "--lettrimo" && i + 1 < argc)
       lettrimo = argv[++i];
     else if (arg == "all" || arg == "update" || arg == "idle" || arg == "wakeups" ||
-             arg == "startup" || arg == "memory" || arg == "wrap" || arg == "replace")
+             arg == "startup" || arg == "memory" || arg == "wrap" || arg == "replace" ||
+             arg == "paste")
       which.push_back(arg);
     else
       which.push_back("?");
@@ -657,7 +721,7 @@ int Main(int argc, char** argv) {
   if (std::find(which.begin(), which.end(), "?") != which.end()) {
     std::fprintf(stderr,
                  "usage: perf_bench [--smoke] [--lettrimo PATH] "
-                 "[update|idle|wakeups|startup|memory|wrap|replace|all]...\n");
+                 "[update|idle|wakeups|startup|memory|wrap|replace|paste|all]...\n");
     return 2;
   }
   // Each table as soon as it is done.
@@ -669,6 +733,7 @@ int Main(int argc, char** argv) {
   if (wants("memory")) MemoryTable(smoke);
   if (wants("wrap")) Wrap(smoke);
   if (wants("replace")) Replace(smoke);
+  if (wants("paste")) PasteTable(smoke);
   std::fflush(stdout);
   return g_failed ? 1 : 0;
 }

@@ -647,6 +647,60 @@ void RunMemory(bool real_window, std::size_t length, HWND bare_form) {
               emptied.peak_working_set_mib, paste_seconds));
 }
 
+// --- A paste in one line: letters, no space, no line break, into the input
+// box or the name box; then a key; then the CPU while nothing happens.
+
+std::u16string LettersText(std::size_t length) {
+  std::u16string text(length, u'a');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+  return text;
+}
+
+void RunPaste(bool real_window, bool name_box, std::size_t length, HWND bare_form) {
+  const HWND form = real_window ? WaitForRealWindow() : bare_form;
+  if (form == nullptr) return Fail("the window did not open");
+  const HWND box = ::GetDlgItem(
+      form, win32::ControlWindowId(name_box ? ui::ControlId::Text3 : ui::ControlId::Text1));
+  const HWND snippet_box = ::GetDlgItem(form, kSnippetId);
+  if (box == nullptr) return Fail("no such box");
+  const unique_hwnd owner_window(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                                   nullptr, g_instance, nullptr));
+  if (name_box) ::SendMessageW(box, EM_SETSEL, 0, -1);  // the paste replaces "string"
+  ::Sleep(200);
+  std::u16string message = LettersText(length);
+  if (!PutOnClipboard(owner_window.get(), message)) return Fail("could not fill the clipboard");
+  double t0 = Seconds();
+  ::SendMessageW(box, WM_PASTE, 0, 0);
+  // The bare window is given the snippet, as the real one's handler writes it.
+  if (!real_window && !name_box)
+    ::SendMessageW(snippet_box, WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(Wide(ExpectedSnippet(message, length))));
+  PaintNow(form);
+  const double paste_s = Seconds() - t0;
+  message += u'a';
+  t0 = Seconds();
+  ::SendMessageW(box, WM_CHAR, L'a', 1);
+  if (!real_window && !name_box)
+    ::SendMessageW(snippet_box, WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(Wide(ExpectedSnippet(message, length + 1))));
+  PaintNow(form);
+  const double key_s = Seconds() - t0;
+  EmptyTheClipboard(owner_window.get());
+  ::Sleep(500);
+  const double cpu0 = OwnCpuSecondsFromTimes();
+  const double wall0 = Seconds();
+  ::Sleep(length < (64u << 10) ? 300 : 3000);  // briefly for a smoke run's small paste
+  const double idle = (OwnCpuSecondsFromTimes() - cpu0) / (Seconds() - wall0);
+  if (static_cast<std::size_t>(::GetWindowTextLengthW(box)) != length + 1)
+    return Fail("the paste did not land");
+  if (real_window && !name_box &&
+      static_cast<std::size_t>(::GetWindowTextLengthW(snippet_box)) !=
+          ExpectedSnippet(message, length + 1).size())
+    return Fail("the snippet does not hold the message");
+  Emit(Format("paste\t%s\t%s\t%zu\t%.6f\t%.6f\t%.4f", real_window ? "real" : "bare",
+              name_box ? "name" : "input", length, paste_s, key_s, idle));
+}
+
 // --- Threads.
 
 struct Job {
@@ -655,6 +709,7 @@ struct Job {
   bool smoke = false;
   double seconds = 0;
   std::size_t length = 0;
+  bool name_box = false;
   std::wstring start_event;
   HWND bare_form = nullptr;
   std::vector<HWND> to_close;
@@ -671,6 +726,8 @@ DWORD WINAPI DriverThread(void* param) {
       RunWakeups(job.real_window, job.seconds, job.start_event, job.bare_form);
     else if (job.mode == L"memory")
       RunMemory(job.real_window, job.length, job.bare_form);
+    else if (job.mode == L"paste")
+      RunPaste(job.real_window, job.name_box, job.length, job.bare_form);
   } catch (...) {
     Fail("the driver failed");
   }
@@ -906,7 +963,7 @@ int Usage() {
   Emit(
       "error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
       "wakeups real|bare SECONDS EVENT | "
-      "memory real|bare CHARS | wrap [--smoke] | bare");
+      "memory real|bare CHARS | paste real|bare input|name CHARS | wrap [--smoke] | bare");
   return 2;
 }
 
@@ -942,6 +999,12 @@ int Main(HINSTANCE instance) {
     job.seconds = std::wcstod(args[2].c_str(), nullptr);
     job.length = static_cast<std::size_t>(std::wcstoull(args[2].c_str(), nullptr, 10));
     if (job.mode == L"idle" || job.mode == L"wakeups") job.start_event = args[3];
+  } else if (job.mode == L"paste" && args.size() == 4) {
+    if ((args[1] != L"real" && args[1] != L"bare") || (args[2] != L"input" && args[2] != L"name"))
+      return Usage();
+    job.real_window = args[1] == L"real";
+    job.name_box = args[2] == L"name";
+    job.length = static_cast<std::size_t>(std::wcstoull(args[3].c_str(), nullptr, 10));
   } else {
     return Usage();
   }
@@ -949,6 +1012,7 @@ int Main(HINSTANCE instance) {
   // The bare window: on this thread when it is the only window, on a thread
   // of its own beside the real one for the update run.
   BareThreadArgs bare;
+  bare.options.all_controls = job.mode == L"paste";  // the name box too
   unique_handle bare_ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   unique_handle bare_thread;
   if (job.mode == L"update") {
