@@ -659,13 +659,16 @@ std::u16string LettersText(std::size_t length) {
 void RunPaste(bool real_window, bool name_box, std::size_t length, HWND bare_form) {
   const HWND form = real_window ? WaitForRealWindow() : bare_form;
   if (form == nullptr) return Fail("the window did not open");
-  const HWND box = ::GetDlgItem(
-      form, win32::ControlWindowId(name_box ? ui::ControlId::Text3 : ui::ControlId::Text1));
+  const int box_id = win32::ControlWindowId(name_box ? ui::ControlId::Text3 : ui::ControlId::Text1);
+  HWND box = ::GetDlgItem(form, box_id);
   const HWND snippet_box = ::GetDlgItem(form, kSnippetId);
   if (box == nullptr) return Fail("no such box");
   const unique_hwnd owner_window(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                                    nullptr, g_instance, nullptr));
-  if (name_box) ::SendMessageW(box, EM_SETSEL, 0, -1);  // the paste replaces "string"
+  // As much as the box can hold, as the runtime sets it; the paste replaces
+  // what the name box holds.
+  ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+  if (name_box) ::SendMessageW(box, EM_SETSEL, 0, -1);
   ::Sleep(200);
   std::u16string message = LettersText(length);
   if (!PutOnClipboard(owner_window.get(), message)) return Fail("could not fill the clipboard");
@@ -677,6 +680,7 @@ void RunPaste(bool real_window, bool name_box, std::size_t length, HWND bare_for
                    reinterpret_cast<LPARAM>(Wide(ExpectedSnippet(message, length))));
   PaintNow(form);
   const double paste_s = Seconds() - t0;
+  box = ::GetDlgItem(form, box_id);  // a box that stood in for the input box
   message += u'a';
   t0 = Seconds();
   ::SendMessageW(box, WM_CHAR, L'a', 1);

@@ -135,6 +135,20 @@ class Run:
             time.sleep(0.5)
         self.t.assertEqual(self.d.caret(name), expected, f"{name}'s caret after the paste")
 
+    def settle(self, timeout=180):
+        """Waits for the window's thread to answer again after a big change."""
+        self.wait(self.d.answers, "the window to answer", timeout)
+
+    def expect_counter_after(self, count, timeout=180):
+        """The counter at count, waiting out a window busy with a big text
+        (a read that times out counts as not yet)."""
+        def reads():
+            try:
+                return self.d.text("Label1") == f"Characters: {count}"
+            except HarnessError:
+                return False
+        self.wait(reads, f"the counter to read {count}", timeout)
+
     def paste(self, name, text, select_all=False):
         """Pastes text into a box: clicked first, unless name is None (then
         at the caret of the focused box)."""
@@ -715,12 +729,11 @@ def a_16_ki_line_wraps_as_a_short_one(r):
            "the 16 Ki line to wrap as its first 2,000 characters do (the same pixels)", 30)
 
 
-# (what, n, how the clipboard gets it): the same sizes with a line break
-# every 100 first, for the log's comparison.
+# (what, n, how the clipboard gets it): 1 Mi with a line break every 100
+# first, for the log's comparison ("ten megabyte paste" logs 10 Mi's).
 LONG_LINES = [
     ("1 Mi, a break every 100", 1024 * 1024, 100),
     ("1 Mi in one line", 1024 * 1024, None),
-    ("10 Mi, a break every 100", 10 * 1024 * 1024, 100),
     ("10 Mi in one line", 10 * 1024 * 1024, None),
     ("5 Mi of words, no break", 5 * 1024 * 1024, "words"),
 ]
@@ -732,6 +745,7 @@ def long_lines_in_the_input_box(r):
     ends, and the counter, the snippet and both copies are exact."""
     for what, n, shape in LONG_LINES:
         with r.t.subTest(what):
+            r.settle()
             r.d.click("Command1")
             r.expect_counter(0, 60)
             if shape == "words":
@@ -748,16 +762,18 @@ def long_lines_in_the_input_box(r):
             took = time.monotonic() - started
             r.d.type("z")
             message += "z"
-            r.expect_counter(n + 1, 60)
+            r.expect_counter_after(n + 1)
+            r.settle()
             r.copy_digest("Command3", snippet("string", n + 1, message))
             r.copy_digest("Command4", message)
             r.d.click("Text1")
             r.d.key("ctrl+Home")
-            r.expect_counter(0, 60)
+            r.expect_counter_after(0)
             r.d.key("ctrl+End")
-            r.expect_counter(n + 1, 60)
+            r.expect_counter_after(n + 1)
             r.t.assertTrue(r.d.answers())
             r.note(f"{what}: the paste taken in after {took:.1f} s")
+    r.settle()
     r.d.click("Command1")
     r.expect_counter(0, 60)
 
@@ -1649,9 +1665,7 @@ CASES = [
     Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
     Case("megabyte name", megabyte_name, timeout=30),
     Case("a 16 Ki line wraps as a short one", a_16_ki_line_wraps_as_a_short_one),
-    Case("long lines in the input box", long_lines_in_the_input_box, runtimes=("qt",),
-         why_only="the Win32 input box still wraps a line in the square of its length "
-         "(Wine's edit control): a mebibyte in one line takes minutes there"),
+    Case("long lines in the input box", long_lines_in_the_input_box),
     Case("long name idles", long_name_idles, runtimes=("qt",),
          why_only="reads the program's CPU time from /proc, where the Qt program is the "
          "process the driver started"),

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "ui/colours.h"
 #include "ui/placement.h"
 #include "ui/win32/accessible.h"
+#include "ui/win32/win32_long_lines.h"
 #include "ui/win32/word_break.h"
 
 namespace lettrimo::win32 {
@@ -25,6 +27,10 @@ using ui::kFatalExitCode;
 using ui::Status;
 
 constexpr UINT_PTR kTimerId = 1;
+// WM_USER and WM_USER + 1 are the dialog manager's (DM_GETDEFID, DM_SETDEFID).
+constexpr UINT kCheckLongLinesMessage = WM_APP + 1;
+// A new input box until it takes the old one's place: no control's id.
+constexpr int kNewInputBoxId = kFirstControlId + ui::kControlCount;
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 wchar_t* Wide(Text& text) { return reinterpret_cast<wchar_t*>(text.data()); }
@@ -216,6 +222,11 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
       return ::CallWindowProcW(original, hwnd, message, wparam, lparam);
     }
   }
+  // A paste that brings a line too long to wrap goes into a box that does
+  // not wrap, which takes the input box's place first.
+  if (message == WM_PASTE && *id == ControlId::Text1 && !self->long_lines_ &&
+      ClipboardHasLongLine(hwnd) && self->SwapInputBox())
+    return ::SendMessageW(self->control(ControlId::Text1).hwnd, WM_PASTE, wparam, lparam);
   // A multi-line box reports no EN_CHANGE for these.
   if ((message == WM_SETTEXT || message == EM_SETHANDLE) && self->writing_ == 0)
     self->control(*id).writer.Forget();
@@ -282,6 +293,7 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
+    case kCheckLongLinesMessage: OnCheckLongLines(); return 0;
     default: return ::DefWindowProcW(window(), message, wparam, lparam);
   }
 }
@@ -353,6 +365,77 @@ bool Win32Forms::CreateControls() {
     after = h;
   }
   return true;
+}
+
+// A box made as the input box is, hidden; `wraps` false: one that does not
+// wrap, scrolled sideways to the caret.
+HWND Win32Forms::MakeInputBox(bool wraps) {
+  const ControlDescription& desc = ui::DescriptionOf(ControlId::Text1);
+  const DWORD style = (StyleOf(desc) & ~WS_VISIBLE) | (wraps ? 0 : ES_AUTOHSCROLL);
+  const HWND box =
+      CreateChild(desc, ClassOf(desc.kind), style, WS_EX_CLIENTEDGE, RECT{}, kNewInputBoxId);
+  if (box == nullptr) return nullptr;
+  ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+  const EDITWORDBREAKPROCW word_break = WordBreak;
+  ::SendMessageW(box, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(word_break));
+  return box;
+}
+
+// A new input box that does not wrap (or, back, one that does) takes the
+// input box's place, id, text, selection and focus, and the old one goes:
+// the window keeps its eleven controls. The handlers see the same text and
+// caret. Where the new box cannot be made, the old one stays.
+bool Win32Forms::SwapInputBox() {
+  const HWND to = MakeInputBox(long_lines_);
+  if (to == nullptr) return false;
+  Control& c = control(ControlId::Text1);
+  const HWND from = c.hwnd;
+  RECT place{};
+  ::GetWindowRect(from, &place);
+  ::MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&place), 2);
+  // Just after the box in the window order: the same place in the tab order.
+  ::SetWindowPos(to, from, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOACTIVATE);
+  ::SendMessageW(to, WM_SETFONT, ::SendMessageW(from, WM_GETFONT, 0, 0), FALSE);
+  DWORD start = 0;
+  DWORD end = 0;
+  ::SendMessageW(from, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  try {
+    const int length = ::GetWindowTextLengthW(from);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(from, text.data(), length + 1)));
+    ::SetWindowTextW(to, text.c_str());
+  } catch (const std::bad_alloc&) {
+    ::DestroyWindow(to);
+    return false;
+  }
+  ::SendMessageW(to, EM_SETSEL, start, end);
+  const bool focused = ::GetFocus() == from;
+  Unsubclass(ControlId::Text1);
+  ::SetWindowLongPtrW(to, GWLP_ID, ControlWindowId(ControlId::Text1));
+  c.hwnd = to;
+  c.writer.Forget();
+  Subclass(ControlId::Text1);
+  ::ShowWindow(to, SW_SHOWNA);
+  if (focused) ::SetFocus(to);
+  if (saved_focus_ == from) saved_focus_ = to;
+  ::SendMessageW(to, EM_SCROLLCARET, 0, 0);
+  ::DestroyWindow(from);
+  long_lines_ = !long_lines_;
+  return true;
+}
+
+// After a change while the box that does not wrap stands in: one that wraps
+// takes its place again once no line is too long to wrap. Posted, so that neither box is
+// swapped out inside its own change.
+void Win32Forms::CheckLongLines() {
+  if (long_lines_ && !long_lines_check_)
+    long_lines_check_ = ::PostMessageW(window(), kCheckLongLinesMessage, 0, 0) != FALSE;
+}
+
+void Win32Forms::OnCheckLongLines() {
+  long_lines_check_ = false;
+  if (long_lines_ && !BoxHasLongLine(control(ControlId::Text1).hwnd)) SwapInputBox();
 }
 
 // The program icon (group 1) at the sizes the system wants for this DPI;
@@ -481,6 +564,7 @@ void Win32Forms::OnCommand(int id, int code) {
   if (kind == ControlKind::CommandButton && code == BN_CLICKED) {
     events_.Raise(control_id, ui::Event::Click);
   } else if (kind == ControlKind::TextBox && code == EN_CHANGE && writing_ == 0) {
+    if (control_id == ControlId::Text1) CheckLongLines();
     // The runtime raises Change itself for its own writes.
     control(control_id).writer.Forget();
     events_.Raise(control_id, ui::Event::Change);
@@ -624,6 +708,7 @@ Status Win32Forms::WriteText(ControlId box, const Text& text) {
     ok = c.writer.Write(c.hwnd, text, &changed);
   }
   if (!ok) return LastError();
+  if (box == ControlId::Text1 && changed) CheckLongLines();
   events_.Written(box, changed);
   return Status::Ok();
 }

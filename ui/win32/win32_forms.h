@@ -90,6 +90,10 @@ class Win32Forms : public ui::FormsRuntime {
   HFONT FontFor(const ui::ControlDescription& desc) const;
 
   bool CreateControls();
+  HWND MakeInputBox(bool wraps);
+  bool SwapInputBox();
+  void CheckLongLines();
+  void OnCheckLongLines();
   void ApplyDpi(int dpi);
   void PlaceWindow(int dpi, const RECT* suggested);
   bool CreateFonts(int dpi);
@@ -113,7 +117,11 @@ class Win32Forms : public ui::FormsRuntime {
   unique_hicon big_icon_;
   unique_hicon small_icon_;
   HWND saved_focus_ = nullptr;
-  int writing_ = 0;  // >0 while the runtime itself writes a box's text
+  // While the text has a line too long to wrap, the input box is one that
+  // does not wrap (win32_long_lines.h).
+  bool long_lines_ = false;
+  bool long_lines_check_ = false;  // a check whether it still must be is posted
+  int writing_ = 0;                // >0 while the runtime itself writes a box's text
   std::string creation_error_;
   bool created_ = false;
   bool ticking_ = false;  // the timer runs: the window is shown
