@@ -596,17 +596,25 @@ void PasteTable(bool smoke) {
       "until the window is painted, a key typed after it, then the CPU over 3 s (one run each; "
       "a window still busy after %lu s is stopped)\n\n"
       "| Box | Characters | Real: paste (ms) | Real: key (ms) | Real: idle (%% of a core) | "
-      "Bare: paste (ms) | Bare: idle (%% of a core) |\n"
-      "|---|---:|---:|---:|---:|---:|---:|\n",
+      "Real, a break every 100: paste (ms) | Bare: paste (ms) | Bare: idle (%% of a core) |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|\n",
       static_cast<unsigned long>(kGiveUpMs / 1000));
   for (const wchar_t* box : {L"input", L"name"}) {
     for (const std::size_t size : sizes) {
-      std::string cells[2][3];
+      std::string cells[3][3];
       int k = 0;
-      for (const wchar_t* kind : {L"real", L"bare"}) {
+      for (const wchar_t* kind : {L"real", L"real-lines", L"bare"}) {
         bool gave_up = false;
+        const std::wstring which = std::wstring(kind) == L"bare" ? L"bare" : L"real";
+        const std::wstring shape = std::wstring(kind) == L"real-lines" ? L" lines" : L"";
+        cells[k][0] = cells[k][1] = cells[k][2] = "-";
+        // The name box takes a paste up to its first line break.
+        if (!shape.empty() && std::wstring(box) == L"name") {
+          ++k;
+          continue;
+        }
         const auto records = RunWindowProgramFor(
-            std::wstring(L"paste ") + kind + L" " + box + L" " + std::to_wstring(size), kGiveUpMs,
+            L"paste " + which + L" " + box + L" " + std::to_wstring(size) + shape, kGiveUpMs,
             gave_up);
         cells[k][0] = cells[k][1] = cells[k][2] = "-";
         if (gave_up) cells[k][0] = Format("> %lu", static_cast<unsigned long>(kGiveUpMs));
@@ -619,10 +627,10 @@ void PasteTable(bool smoke) {
         if (!gave_up && cells[k][0] == "-") Failure("paste figures missing");
         ++k;
       }
-      std::printf("| %s | %s | %s | %s | %s | %s | %s |\n",
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n",
                   std::wstring(box) == L"input" ? "Message" : "Name", Size(size).c_str(),
                   cells[0][0].c_str(), cells[0][1].c_str(), cells[0][2].c_str(),
-                  cells[1][0].c_str(), cells[1][2].c_str());
+                  cells[1][0].c_str(), cells[2][0].c_str(), cells[2][2].c_str());
     }
   }
 }

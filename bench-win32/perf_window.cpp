@@ -656,7 +656,8 @@ std::u16string LettersText(std::size_t length) {
   return text;
 }
 
-void RunPaste(bool real_window, bool name_box, std::size_t length, HWND bare_form) {
+// `lines`: letters with a line break every 100 in place of one line.
+void RunPaste(bool real_window, bool name_box, bool lines, std::size_t length, HWND bare_form) {
   const HWND form = real_window ? WaitForRealWindow() : bare_form;
   if (form == nullptr) return Fail("the window did not open");
   const int box_id = win32::ControlWindowId(name_box ? ui::ControlId::Text3 : ui::ControlId::Text1);
@@ -671,6 +672,8 @@ void RunPaste(bool real_window, bool name_box, std::size_t length, HWND bare_for
   if (name_box) ::SendMessageW(box, EM_SETSEL, 0, -1);
   ::Sleep(200);
   std::u16string message = LettersText(length);
+  if (lines)
+    for (std::size_t i = 98; i + 1 < length; i += 100) message.replace(i, 2, u"\r\n");
   if (!PutOnClipboard(owner_window.get(), message)) return Fail("could not fill the clipboard");
   double t0 = Seconds();
   ::SendMessageW(box, WM_PASTE, 0, 0);
@@ -701,8 +704,8 @@ void RunPaste(bool real_window, bool name_box, std::size_t length, HWND bare_for
       static_cast<std::size_t>(::GetWindowTextLengthW(snippet_box)) !=
           ExpectedSnippet(message, length + 1).size())
     return Fail("the snippet does not hold the message");
-  Emit(Format("paste\t%s\t%s\t%zu\t%.6f\t%.6f\t%.4f", real_window ? "real" : "bare",
-              name_box ? "name" : "input", length, paste_s, key_s, idle));
+  Emit(Format("paste\t%s\t%s\t%zu\t%.6f\t%.6f\t%.4f\t%s", real_window ? "real" : "bare",
+              name_box ? "name" : "input", length, paste_s, key_s, idle, lines ? "lines" : "line"));
 }
 
 // --- Threads.
@@ -714,6 +717,7 @@ struct Job {
   double seconds = 0;
   std::size_t length = 0;
   bool name_box = false;
+  bool lines = false;
   std::wstring start_event;
   HWND bare_form = nullptr;
   std::vector<HWND> to_close;
@@ -731,7 +735,7 @@ DWORD WINAPI DriverThread(void* param) {
     else if (job.mode == L"memory")
       RunMemory(job.real_window, job.length, job.bare_form);
     else if (job.mode == L"paste")
-      RunPaste(job.real_window, job.name_box, job.length, job.bare_form);
+      RunPaste(job.real_window, job.name_box, job.lines, job.length, job.bare_form);
   } catch (...) {
     Fail("the driver failed");
   }
@@ -967,7 +971,8 @@ int Usage() {
   Emit(
       "error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
       "wakeups real|bare SECONDS EVENT | "
-      "memory real|bare CHARS | paste real|bare input|name CHARS | wrap [--smoke] | bare");
+      "memory real|bare CHARS | paste real|bare input|name CHARS [lines] | wrap [--smoke] | "
+      "bare");
   return 2;
 }
 
@@ -1003,12 +1008,13 @@ int Main(HINSTANCE instance) {
     job.seconds = std::wcstod(args[2].c_str(), nullptr);
     job.length = static_cast<std::size_t>(std::wcstoull(args[2].c_str(), nullptr, 10));
     if (job.mode == L"idle" || job.mode == L"wakeups") job.start_event = args[3];
-  } else if (job.mode == L"paste" && args.size() == 4) {
+  } else if (job.mode == L"paste" && (args.size() == 4 || args.size() == 5)) {
     if ((args[1] != L"real" && args[1] != L"bare") || (args[2] != L"input" && args[2] != L"name"))
       return Usage();
     job.real_window = args[1] == L"real";
     job.name_box = args[2] == L"name";
     job.length = static_cast<std::size_t>(std::wcstoull(args[3].c_str(), nullptr, 10));
+    job.lines = args.size() == 5 && args[4] == L"lines";
   } else {
     return Usage();
   }
