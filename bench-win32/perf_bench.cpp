@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,7 +179,23 @@ std::vector<std::vector<std::string>> RunWindowProgram(const std::wstring& argum
 }
 
 // As RunWindowProgram, but a window still busy after `ms` is ended and
-// reported by `gave_up`, not as a failure.
+// reported by `gave_up`, not as a failure. Its output is read as it comes,
+// as RunWindowProgram reads it, while a watchdog thread keeps the time.
+struct Watchdog {
+  HANDLE process;
+  DWORD ms;
+  std::atomic<bool> fired{false};
+};
+
+DWORD WINAPI WatchdogThread(void* param) {
+  auto& w = *static_cast<Watchdog*>(param);
+  if (::WaitForSingleObject(w.process, w.ms) != WAIT_OBJECT_0) {
+    w.fired = true;
+    ::TerminateProcess(w.process, 9);
+  }
+  return 0;
+}
+
 std::vector<std::vector<std::string>> RunWindowProgramFor(const std::wstring& arguments, DWORD ms,
                                                           bool& gave_up) {
   Child child;
@@ -187,14 +204,13 @@ std::vector<std::vector<std::string>> RunWindowProgramFor(const std::wstring& ar
     Failure("perf_window.exe did not start");
     return {};
   }
-  if (::WaitForSingleObject(child.process(), ms) != WAIT_OBJECT_0) {
-    ::TerminateProcess(child.process(), 9);
-    ::WaitForSingleObject(child.process(), 5000);
-    gave_up = true;
-  }
+  Watchdog watchdog{child.process(), ms};
+  const unique_handle watcher(::CreateThread(nullptr, 0, WatchdogThread, &watchdog, 0, nullptr));
   auto records = child.Records();
+  if (watcher) ::WaitForSingleObject(watcher.get(), INFINITE);
+  gave_up = watchdog.fired;
   if (!gave_up)
-    if (const int code = child.Wait(0); code != 0)
+    if (const int code = child.Wait(30 * 1000); code != 0)
       Failure(Format("perf_window %ls ended with %d", arguments.c_str(), code));
   return records;
 }
