@@ -207,17 +207,18 @@ class NoDisplay(unittest.TestCase):
             if os.path.isdir("/tmp/.X11-unix") else set()
         free = next(n for n in range(100, 1000)
                     if n not in taken and not os.path.exists(f"/tmp/.X{n}-lock"))
-        cases = [(None, "DISPLAY is not set"), ("", "DISPLAY is empty"),
-                 ("garbage", '"garbage"'), (f":{free}", f'":{free}"')]
-        for value, named in cases:
-            with self.subTest(DISPLAY=value):
+        cases = [(None, "DISPLAY is not set", []), ("", "DISPLAY is empty", []),
+                 ("garbage", '"garbage"', []), (f":{free}", f'":{free}"', []),
+                 (None, f'":{free}"', ["-display", f":{free}"])]
+        for value, named, args in cases:
+            with self.subTest(DISPLAY=value, args=args):
                 env = {k: v for k, v in os.environ.items()
                        if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
                 if value is not None:
                     env["DISPLAY"] = value
                 with tempfile.TemporaryDirectory() as home:
                     env.update(HOME=home, XDG_RUNTIME_DIR=home)
-                    got = subprocess.run([PROGRAM], env=env, capture_output=True, text=True,
+                    got = subprocess.run([PROGRAM, *args], env=env, capture_output=True, text=True,
                                          timeout=30, cwd=home)
                     self.assertEqual(got.returncode, 1, got.stderr)
                     lines = got.stderr.splitlines()

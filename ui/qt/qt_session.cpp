@@ -28,11 +28,16 @@ struct Logged {
 
 QtMessageHandler previous_handler = nullptr;
 std::vector<Logged>* held = nullptr;
+std::string display_argument;   // -display's value, if given
+std::string platform_argument;  // -platform's value, if given
 
 // The display the platform plugin tries, as the user would name it.
 std::string DisplayTried() {
+  if (!display_argument.empty()) return "the display \"" + display_argument + "\" does not answer";
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const std::string name = platform != nullptr ? platform : "";
+  const std::string name = !platform_argument.empty() ? platform_argument
+                           : platform != nullptr      ? platform
+                                                      : "";
   const bool wayland = name.rfind("wayland", 0) == 0;
   const char* variable = wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
   const char* value = std::getenv(variable);
@@ -70,7 +75,12 @@ void OnSignalRaised(int) {
 
 }  // namespace
 
-StartUpGuard::StartUpGuard() {
+StartUpGuard::StartUpGuard(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-display" || arg == "--display") display_argument = argv[i + 1];
+    if (arg == "-platform" || arg == "--platform") platform_argument = argv[i + 1];
+  }
   held = new std::vector<Logged>;
   previous_handler = qInstallMessageHandler(HoldOrExit);
 }

@@ -15,7 +15,9 @@ namespace lettrimo::qt {
 // the start-up logs meanwhile are passed on at Release.
 class StartUpGuard {
  public:
-  StartUpGuard();
+  // The command line as QApplication will read it: its -display (or
+  // -platform) names the display tried in place of the environment's.
+  StartUpGuard(int argc, char** argv);
   ~StartUpGuard();
   StartUpGuard(const StartUpGuard&) = delete;
   StartUpGuard& operator=(const StartUpGuard&) = delete;
