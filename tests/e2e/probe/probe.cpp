@@ -178,7 +178,9 @@ std::string LastErrorText(const char* what) {
 
 // ---- the window -----------------------------------------------------------------
 
-constexpr UINT kSendTimeoutMs = 5000;
+// A window busy with a big paste on a loaded machine can take longer than
+// 5 s to answer (and counts as hung after 5 s without reading messages).
+constexpr UINT kSendTimeoutMs = 20000;
 
 struct Context {
   std::wstring form_class = L"LettrimoForm";
@@ -196,7 +198,7 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD_PTR result = 0;
   // Wine answers 0 with no error for some messages whose result is 0.
   ::SetLastError(ERROR_SUCCESS);
-  if (!::SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) &&
+  if (!::SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_NORMAL, kSendTimeoutMs, &result) &&
       ::GetLastError() != ERROR_SUCCESS) {
     Fail(LastErrorText("SendMessageTimeout") + " for message " + std::to_string(msg));
   }
