@@ -203,10 +203,7 @@ class NoDisplay(unittest.TestCase):
     exit code 1, no abort (and no core)."""
 
     def test_no_usable_display(self):
-        taken = {int(n[1:]) for n in os.listdir("/tmp/.X11-unix") if n[1:].isdigit()} \
-            if os.path.isdir("/tmp/.X11-unix") else set()
-        free = next(n for n in range(100, 1000)
-                    if n not in taken and not os.path.exists(f"/tmp/.X{n}-lock"))
+        free = self.hold_a_display_number()
         cases = [(None, "DISPLAY is not set", []), ("", "DISPLAY is empty", []),
                  ("garbage", '"garbage"', []), (f":{free}", f'":{free}"', []),
                  (None, f'":{free}"', ["-display", f":{free}"])]
@@ -225,6 +222,25 @@ class NoDisplay(unittest.TestCase):
                     self.assertEqual(len(lines), 1, got.stderr)
                     self.assertIn(named, lines[0])
                     self.assertEqual(os.listdir(home), [], "something was left behind")
+
+    def hold_a_display_number(self):
+        """A display number no X server has or can take while the test runs:
+        its lock file, made here, names this living process, and X servers
+        skip a number whose lock names a living process (another test run's
+        Xvfb -displayfd included)."""
+        for n in range(100, 1000):
+            lock = f"/tmp/.X{n}-lock"
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write(f"{os.getpid():10d}\n")
+            self.addCleanup(os.unlink, lock)
+            return n
+        self.fail("no display number between 100 and 999 is free")
 
 
 if __name__ == "__main__":
