@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace lettrimo::qt {
 namespace {
@@ -50,20 +51,24 @@ LongLines::LongLines(QTextDocument* doc, QPlainTextEdit& box)
 void LongLines::documentChanged(int from, int removed, int added) {
   if (switching_) return;  // laid out once the switch is done
   const QTextDocument* doc = document();
-  bool turn = false;
-  if (!on_) {
-    // Only a changed paragraph can have grown.
-    const QTextBlock last = doc->findBlock(from + added);
-    for (QTextBlock b = doc->findBlock(from); b.isValid() && !turn; b = b.next()) {
-      turn = IsLong(b);
-      if (b == last) break;
+  // Only a changed paragraph can have grown. A long one keeps its glyphs
+  // once laid out: the caret's place, each paint and each move would
+  // otherwise itemize and measure the whole paragraph again.
+  bool grown_long = false;
+  const QTextBlock last = doc->findBlock(from + added);
+  for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+    if (IsLong(b)) {
+      grown_long = true;
+      b.layout()->setCacheEnabled(true);
     }
-  } else {
-    turn = removed > 0 && !AnyLongParagraph();
+    if (b == last) break;
   }
+  const bool turn = on_ ? removed > 0 && !grown_long && !AnyLongParagraph() : grown_long;
   if (!turn) return QPlainTextDocumentLayout::documentChanged(from, removed, added);
   Set(!on_);
   QPlainTextDocumentLayout::documentChanged(0, 0, doc->characterCount());
+  // After the layout, so that the carets' last paint finds it made.
+  HoldSteadyCarets(on_);
 }
 
 bool LongLines::AnyLongParagraph() const {
@@ -75,7 +80,6 @@ bool LongLines::AnyLongParagraph() const {
 void LongLines::Set(bool on) {
   on_ = on;
   switching_ = true;
-  HoldSteadyCarets(on);
   if (box_.lineWrapMode() != QPlainTextEdit::NoWrap)
     box_.setWordWrapMode(on ? QTextOption::WrapAnywhere
                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
