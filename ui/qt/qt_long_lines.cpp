@@ -51,6 +51,7 @@ LongLines::LongLines(QTextDocument* doc, QPlainTextEdit& box)
 void LongLines::documentChanged(int from, int removed, int added) {
   if (switching_) return;  // laid out once the switch is done
   const QTextDocument* doc = document();
+  seen_characters_ = doc->characterCount();
   // Only a changed paragraph can have grown. A long one keeps its glyphs
   // once laid out: the caret's place, each paint and each move would
   // otherwise itemize and measure the whole paragraph again.
@@ -64,11 +65,24 @@ void LongLines::documentChanged(int from, int removed, int added) {
     if (b == last) break;
   }
   const bool turn = on_ ? removed > 0 && !grown_long && !AnyLongParagraph() : grown_long;
-  if (!turn) return QPlainTextDocumentLayout::documentChanged(from, removed, added);
-  Set(!on_);
-  QPlainTextDocumentLayout::documentChanged(0, 0, doc->characterCount());
-  // After the layout, so that the carets' last paint finds it made.
-  HoldSteadyCarets(on_);
+  if (!turn) {
+    QPlainTextDocumentLayout::documentChanged(from, removed, added);
+  } else {
+    Set(!on_);
+    QPlainTextDocumentLayout::documentChanged(0, 0, doc->characterCount());
+    // After the layout, so that the carets' last paint finds it made.
+    HoldSteadyCarets(on_);
+  }
+}
+
+QRectF LongLines::blockBoundingRect(const QTextBlock& block) const {
+  // A cursor moved inside an edit (setPlainText selects what it wrote) asks
+  // for the layout of its paragraph before the layout hears of the edit,
+  // which then lays it out again. A long paragraph waits for that.
+  if (block.isValid() && block.layout()->lineCount() == 0 && IsLong(block) &&
+      document()->characterCount() != seen_characters_)
+    return QRectF();
+  return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
 
 bool LongLines::AnyLongParagraph() const {

@@ -35,6 +35,7 @@ class LongLines : public QPlainTextDocumentLayout {
   // that a long paragraph is never laid out in the box's own way even once,
   // and the switch lays the document out once, not once per setting.
   void documentChanged(int from, int removed, int added) override;
+  QRectF blockBoundingRect(const QTextBlock& block) const override;
 
  private:
   LongLines(QTextDocument* doc, QPlainTextEdit& box);
@@ -44,6 +45,7 @@ class LongLines : public QPlainTextDocumentLayout {
   QPlainTextEdit& box_;
   bool on_ = false;
   bool switching_ = false;
+  int seen_characters_ = 1;  // the document's length at the last change heard
 };
 
 // The same for a single-line box holding more than kLongLine characters: it
