@@ -95,6 +95,48 @@ def make_prefix(path, fresh=False):
     subprocess.run(args, check=True, timeout=400)
 
 
+def _reg_quote(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def set_user_values(prefix, values):
+    """Writes values into the HKEY_CURRENT_USER of a prefix whose Wine is not
+    running, straight into its user.reg, which its wineserver reads when it
+    starts: a `wine reg add` a value costs a Wine start, seconds on a loaded
+    machine. values: [(key, name, str for REG_SZ or int for REG_DWORD)],
+    key as under HKCU ("Control Panel\\Colors")."""
+    path = Path(prefix) / "user.reg"
+    lines = path.read_text(encoding="utf-8").split("\n")
+    for key, name, data in values:
+        header = "[" + key.replace("\\", "\\\\") + "]"
+        entry = _reg_quote(name) + "=" + (f"dword:{data:08x}" if isinstance(data, int)
+                                          else _reg_quote(data))
+        start = next((i for i, line in enumerate(lines)
+                      if line.lower().startswith(header.lower() + " ")
+                      or line.lower() == header.lower()), None)
+        if start is None:
+            # A key of its own at the end; 0: no time of last change.
+            if lines and lines[-1] == "":
+                lines.pop()
+            lines += ["", f"{header} 0", entry, ""]
+            continue
+        end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")),
+                   len(lines))
+        prefix_of_name = _reg_quote(name).lower() + "="
+        at = next((i for i in range(start + 1, end) if lines[i].lower().startswith(prefix_of_name)),
+                  None)
+        if at is not None and not lines[at].endswith("\\"):
+            lines[at] = entry
+        elif at is not None:
+            raise HarnessError(f"{path}: {key}\\{name} spans lines; left alone")
+        else:
+            last = end
+            while last > start + 1 and lines[last - 1] == "":
+                last -= 1
+            lines.insert(last, entry)
+    path.write_text("\n".join(lines), encoding="utf-8")
+
+
 def kill_wineserver(prefix):
     env = dict(os.environ, WINEPREFIX=str(prefix), **WINE_ENV)
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=30)
@@ -389,20 +431,25 @@ class Session:
                 signal.signal(sig, lambda n, f: sys.exit(128 + n))
         return cls._shared
 
-    def __init__(self, probe_exe=None, prefix=None, screen=None):
+    def __init__(self, probe_exe=None, prefix=None, screen=None, copy=True):
         """prefix (or LETTRIMO_E2E_PREFIX) is a made prefix that the session
         copies and works in, so that no other session shares its Wine
         processes, registry or clipboard; without one it makes its own.
+        copy=False: the session works in prefix itself, a copy that its
+        caller made for it and removes.
         screen: the display's size, "WxHxDEPTH" (Display's default if none)."""
         self.probe_exe = Path(probe_exe or _env_path("LETTRIMO_PROBE"))
         self.screen = screen
         self.around = None
         self.probe = None
-        self.own_prefix = True
         given = prefix or os.environ.get("LETTRIMO_E2E_PREFIX")
-        self.prefix = Path(tempfile.mkdtemp(prefix="lettrimo-e2e-")) / "prefix"
+        self.own_prefix = copy or not prefix
+        self.prefix = (Path(tempfile.mkdtemp(prefix="lettrimo-e2e-")) / "prefix"
+                       if self.own_prefix else Path(prefix))
         try:
-            if given:
+            if not self.own_prefix:
+                make_prefix(self.prefix)
+            elif given:
                 make_prefix(given)
                 shutil.copytree(given, self.prefix, symlinks=True)
             else:

@@ -528,20 +528,18 @@ class Win32Driver(Driver):
             shutil.copytree(made if made and Path(made).exists() else shared.prefix, prefix,
                             symlinks=True)
             harness.make_prefix(prefix)
-            env = dict(os.environ, WINEPREFIX=str(prefix), **harness.WINE_ENV)
-            env.pop("DISPLAY", None)
+            # Into user.reg while no Wine runs in the copy: a `wine reg add`
+            # a value would cost a Wine start each.
             values = []
             if dpi is not None:
-                values.append((r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi)))
+                values.append((r"Control Panel\Desktop", "LogPixels", int(dpi)))
             for name, rgb in (colours or {}).items():
-                values.append((r"HKCU\Control Panel\Colors", name, "REG_SZ", rgb))
-            for key, name, kind, data in values:
-                subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f"],
-                               env=env, check=True, capture_output=True, timeout=120)
-            subprocess.run(["wineserver", "-w"], env=env, timeout=120)
-            session = harness.Session(prefix=prefix, screen=screen)
+                values.append((r"Control Panel\Colors", name, rgb))
+            harness.set_user_values(prefix, values)
+            session = harness.Session(prefix=prefix, screen=screen, copy=False)
             self.session, self.display, self.env = session, session.display, session.env
             self._xlib = None
+            self._check_colours(colours or {})
             yield self
         finally:
             self.stop()
@@ -553,6 +551,24 @@ class Win32Driver(Driver):
                 session.stop()
             harness.kill_wineserver(prefix)
             shutil.rmtree(tmp, ignore_errors=True)
+
+    # GetSysColor's index of each colour of HKCU\Control Panel\Colors.
+    SYSCOLOUR_INDEX = {
+        "Scrollbar": 0, "Background": 1, "ActiveTitle": 2, "InactiveTitle": 3, "Menu": 4,
+        "Window": 5, "WindowFrame": 6, "MenuText": 7, "WindowText": 8, "TitleText": 9,
+        "ActiveBorder": 10, "InactiveBorder": 11, "AppWorkSpace": 12, "Hilight": 13,
+        "HilightText": 14, "ButtonFace": 15, "ButtonShadow": 16, "GrayText": 17,
+        "ButtonText": 18, "InactiveTitleText": 19, "ButtonHilight": 20, "ButtonDkShadow": 21,
+        "ButtonLight": 22, "InfoText": 23, "InfoWindow": 24}
+
+    def _check_colours(self, colours):
+        """That the desktop's programs see the colours written for them."""
+        for name, rgb in colours.items():
+            want = "".join(f"{int(v):02x}" for v in rgb.split())
+            got = self.probe("syscolour", self.SYSCOLOUR_INDEX[name])["rgb"]
+            if got != want:
+                raise HarnessError(f"the desktop's {name} is {got}, not the {want} written "
+                                   "into its registry")
 
     def outer_rect(self):
         r = self.window()["window_rect"]
