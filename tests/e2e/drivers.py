@@ -76,6 +76,7 @@ class Driver:
         self.app = None
         self._xlib = None
         self._selection_owners = []
+        self._held = set()  # ("mouseup", button) and ("keyup", key) still to do
 
     # ---- the program
     def start(self, variant="main", env=None, trace_gdi=False):
@@ -329,9 +330,11 @@ class Driver:
 
     def mouse_down(self, name, button=1, dx=None, dy=None):
         self.xdotool("mousemove", *self.point(name, dx, dy), "mousedown", button)
+        self._held.add(("mouseup", str(button)))
 
     def mouse_up(self, button=1):
         self.xdotool("mouseup", button)
+        self._held.discard(("mouseup", str(button)))
 
     def type(self, text, delay_ms=20):
         """Types text; a line break is the Enter key (xdotool types "\n" as
@@ -348,9 +351,19 @@ class Driver:
 
     def key_down(self, key):
         self.xdotool("keydown", key)
+        self._held.add(("keyup", key))
 
     def key_up(self, key):
         self.xdotool("keyup", key)
+        self._held.discard(("keyup", key))
+
+    def release_held(self):
+        """Lets go of the buttons and keys a case left held (as one that
+        closes the window while a button is down does), so that the X
+        server's next click or key is a whole one."""
+        for action, what in sorted(self._held):
+            self.xdotool(action, what)
+        self._held = set()
 
     # ---- pixels and X resources, shared
     def xlib(self):

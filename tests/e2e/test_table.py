@@ -68,6 +68,8 @@ class Table(unittest.TestCase):
         # Start to stop, the driver's start-up aside: what COSTS is made from.
         self.addCleanup(lambda: print(f"\n[{RUNTIME}] {case.name}: "
                                       f"{time.monotonic() - began:.1f} s", file=sys.stderr))
+        # After stop: let go on the display where nothing is left to click.
+        self.addCleanup(d.release_held)
         self.addCleanup(d.stop)
         if case.start:
             d.start(case.variant)
