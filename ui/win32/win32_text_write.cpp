@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ui/win32/handles.h"
+#include "ui/win32/win32_long_lines.h"
 
 namespace lettrimo::win32 {
 namespace {
@@ -171,6 +172,22 @@ void Restore(HWND edit, std::span<const ui::Replacement> ranges, Located& at) {
   RepaintChanged(edit, ranges, at);
 }
 
+// Whether the line of `text` around `at` (a run with no CR or LF) is longer
+// than kLongLine. The EDIT drops what it measured at each change and paint:
+// an EM_SETSEL in such a line measures it whole to place the selection, then
+// the replacement lays it out and measures it again. WM_SETTEXT of the whole
+// text measures it once.
+bool InLongLine(TextView text, std::size_t at) {
+  const auto is_break = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+  std::size_t start = std::min(at, text.size());
+  while (start > 0 && !is_break(text[start - 1])) --start;
+  std::size_t end = std::min(at, text.size());
+  while (end < text.size() && !is_break(text[end])) {
+    if (++end - start > kLongLine) return true;
+  }
+  return end - start > kLongLine;
+}
+
 }  // namespace
 
 bool ReplaceRanges(HWND edit, TextView new_text, std::span<const ui::Replacement> ranges) {
@@ -202,7 +219,11 @@ bool TextBoxWriter::Write(HWND box, const Text& text, bool* changed) {
   }
   const ui::ReplacementPlan plan = ui::PlanReplacements(last_, text);
   *changed = plan.full_write || !plan.ranges.empty();
-  if (plan.full_write || !ReplaceRanges(box, text, plan.ranges)) return FullWrite(box, text);
+  const bool in_long_line =
+      std::any_of(plan.ranges.begin(), plan.ranges.end(),
+                  [&](const ui::Replacement& r) { return InLongLine(text, r.from); });
+  if (plan.full_write || in_long_line || !ReplaceRanges(box, text, plan.ranges))
+    return FullWrite(box, text);
   try {
     for (auto r = plan.ranges.rbegin(); r != plan.ranges.rend(); ++r)
       last_.replace(r->at, r->removed, TextView(text).substr(r->from, r->inserted));
