@@ -73,6 +73,23 @@ class WindowDc {
   HDC dc_;
 };
 
+// A paint begun with BeginPaint, ended on scope exit.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) noexcept : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  ~PaintScope() {
+    if (dc_ != nullptr) ::EndPaint(window_, &paint_);
+  }
+  HDC get() const noexcept { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
+
 // Restores the object selected into a DC.
 class SelectObjectScope {
  public:

@@ -227,6 +227,14 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
   if (message == WM_PASTE && *id == ControlId::Text1 && !self->long_lines_ &&
       ClipboardHasLongLine(hwnd) && self->SwapInputBox())
     return ::SendMessageW(self->control(ControlId::Text1).hwnd, WM_PASTE, wparam, lparam);
+  // An EDIT drops what it measured of its lines at each paint and measures
+  // every line in view again, even with nothing to paint: a line of millions
+  // of characters costs seconds. A paint with nothing in it (one asked for
+  // twice, from two threads) only validates the box.
+  if (message == WM_PAINT && wparam == 0 && !::GetUpdateRect(hwnd, nullptr, FALSE)) {
+    const PaintScope paint(hwnd);
+    return 0;
+  }
   // A multi-line box reports no EN_CHANGE for these.
   if ((message == WM_SETTEXT || message == EM_SETHANDLE) && self->writing_ == 0)
     self->control(*id).writer.Forget();
