@@ -153,6 +153,15 @@ void PaintNow(HWND form) {
   ::RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// PaintNow, then until the window's thread has finished what it was doing:
+// its own loop may have taken a paint before PaintNow found it, and goes on
+// painting after PaintNow returns.
+void Settle(HWND form) {
+  PaintNow(form);
+  ::SendMessageW(form, WM_NULL, 0, 0);
+  PaintNow(form);
+}
+
 // --- Counting and timing what a window does, by replacing its window
 // procedure from this thread (allowed within one process). The counters are
 // read only after a SendMessage round trip, which orders them.
@@ -656,8 +665,10 @@ std::u16string LettersText(std::size_t length) {
   return text;
 }
 
-// `lines`: letters with a line break every 100 in place of one line.
-void RunPaste(bool real_window, bool name_box, bool lines, std::size_t length, HWND bare_form) {
+// `shape` "lines": letters with a line break every 100 in place of one line;
+// "words": words and spaces, no line break.
+void RunPaste(bool real_window, bool name_box, const std::wstring& shape, std::size_t length,
+              HWND bare_form) {
   const HWND form = real_window ? WaitForRealWindow() : bare_form;
   if (form == nullptr) return Fail("the window did not open");
   const int box_id = win32::ControlWindowId(name_box ? ui::ControlId::Text3 : ui::ControlId::Text1);
@@ -669,10 +680,19 @@ void RunPaste(bool real_window, bool name_box, bool lines, std::size_t length, H
   // As much as the box can hold, as the runtime sets it; the paste replaces
   // what the name box holds.
   ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
-  if (name_box) ::SendMessageW(box, EM_SETSEL, 0, -1);
+  if (name_box) {
+    // Clicked into, as a user would: the name box has the focus from here on.
+    ::SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ::SendMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    if (!::GetGUIThreadInfo(g_main_thread, &gui) || gui.hwndFocus != box)
+      return Fail("the name box did not take the focus");
+    ::SendMessageW(box, EM_SETSEL, 0, -1);
+  }
   ::Sleep(200);
-  std::u16string message = LettersText(length);
-  if (lines)
+  std::u16string message = shape == L"words" ? OneLineText(length) : LettersText(length);
+  if (shape == L"lines")
     for (std::size_t i = 98; i + 1 < length; i += 100) message.replace(i, 2, u"\r\n");
   if (!PutOnClipboard(owner_window.get(), message)) return Fail("could not fill the clipboard");
   double t0 = Seconds();
@@ -681,7 +701,7 @@ void RunPaste(bool real_window, bool name_box, bool lines, std::size_t length, H
   if (!real_window && !name_box)
     ::SendMessageW(snippet_box, WM_SETTEXT, 0,
                    reinterpret_cast<LPARAM>(Wide(ExpectedSnippet(message, length))));
-  PaintNow(form);
+  Settle(form);
   const double paste_s = Seconds() - t0;
   box = ::GetDlgItem(form, box_id);  // a box that stood in for the input box
   message += u'a';
@@ -690,13 +710,14 @@ void RunPaste(bool real_window, bool name_box, bool lines, std::size_t length, H
   if (!real_window && !name_box)
     ::SendMessageW(snippet_box, WM_SETTEXT, 0,
                    reinterpret_cast<LPARAM>(Wide(ExpectedSnippet(message, length + 1))));
-  PaintNow(form);
+  Settle(form);
   const double key_s = Seconds() - t0;
   EmptyTheClipboard(owner_window.get());
   ::Sleep(500);
   const double cpu0 = OwnCpuSecondsFromTimes();
   const double wall0 = Seconds();
-  ::Sleep(length < (64u << 10) ? 300 : 3000);  // briefly for a smoke run's small paste
+  // Briefly for the smoke run's paste of 4 Ki.
+  ::Sleep(length >= (1u << 10) && length < (64u << 10) ? 300 : 3000);
   const double idle = (OwnCpuSecondsFromTimes() - cpu0) / (Seconds() - wall0);
   if (static_cast<std::size_t>(::GetWindowTextLengthW(box)) != length + 1)
     return Fail("the paste did not land");
@@ -705,7 +726,8 @@ void RunPaste(bool real_window, bool name_box, bool lines, std::size_t length, H
           ExpectedSnippet(message, length + 1).size())
     return Fail("the snippet does not hold the message");
   Emit(Format("paste\t%s\t%s\t%zu\t%.6f\t%.6f\t%.4f\t%s", real_window ? "real" : "bare",
-              name_box ? "name" : "input", length, paste_s, key_s, idle, lines ? "lines" : "line"));
+              name_box ? "name" : "input", length, paste_s, key_s, idle,
+              shape.empty() ? "line" : std::string(shape.begin(), shape.end()).c_str()));
 }
 
 // --- Threads.
@@ -717,7 +739,7 @@ struct Job {
   double seconds = 0;
   std::size_t length = 0;
   bool name_box = false;
-  bool lines = false;
+  std::wstring shape;  // paste: "", "lines" or "words"
   std::wstring start_event;
   HWND bare_form = nullptr;
   std::vector<HWND> to_close;
@@ -735,7 +757,7 @@ DWORD WINAPI DriverThread(void* param) {
     else if (job.mode == L"memory")
       RunMemory(job.real_window, job.length, job.bare_form);
     else if (job.mode == L"paste")
-      RunPaste(job.real_window, job.name_box, job.lines, job.length, job.bare_form);
+      RunPaste(job.real_window, job.name_box, job.shape, job.length, job.bare_form);
   } catch (...) {
     Fail("the driver failed");
   }
@@ -971,7 +993,7 @@ int Usage() {
   Emit(
       "error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
       "wakeups real|bare SECONDS EVENT | "
-      "memory real|bare CHARS | paste real|bare input|name CHARS [lines] | wrap [--smoke] | "
+      "memory real|bare CHARS | paste real|bare input|name CHARS [lines|words] | wrap [--smoke] | "
       "bare");
   return 2;
 }
@@ -1014,7 +1036,8 @@ int Main(HINSTANCE instance) {
     job.real_window = args[1] == L"real";
     job.name_box = args[2] == L"name";
     job.length = static_cast<std::size_t>(std::wcstoull(args[3].c_str(), nullptr, 10));
-    job.lines = args.size() == 5 && args[4] == L"lines";
+    if (args.size() == 5) job.shape = args[4];
+    if (!job.shape.empty() && job.shape != L"lines" && job.shape != L"words") return Usage();
   } else {
     return Usage();
   }
