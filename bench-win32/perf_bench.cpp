@@ -612,8 +612,9 @@ void PasteTable(bool smoke) {
       "until the window is painted, a key typed after it, then the CPU over 3 s (one run each; "
       "a window still busy after %lu s is stopped)\n\n"
       "| Box | Characters | Real: paste (ms) | Real: key (ms) | Real: idle (%% of a core) | "
-      "Real, a break every 100: paste (ms) | Bare: paste (ms) | Bare: idle (%% of a core) |\n"
-      "|---|---:|---:|---:|---:|---:|---:|---:|\n",
+      "Real, a break every 100: paste (ms) | Real, a break every 100: key (ms) | "
+      "Bare: paste (ms) | Bare: idle (%% of a core) |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n",
       static_cast<unsigned long>(kGiveUpMs / 1000));
   for (const wchar_t* box : {L"input", L"name"}) {
     for (const std::size_t size : sizes) {
@@ -643,10 +644,11 @@ void PasteTable(bool smoke) {
         if (!gave_up && cells[k][0] == "-") Failure("paste figures missing");
         ++k;
       }
-      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n",
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
                   std::wstring(box) == L"input" ? "Message" : "Name", Size(size).c_str(),
                   cells[0][0].c_str(), cells[0][1].c_str(), cells[0][2].c_str(),
-                  cells[1][0].c_str(), cells[2][0].c_str(), cells[2][2].c_str());
+                  cells[1][0].c_str(), cells[1][1].c_str(), cells[2][0].c_str(),
+                  cells[2][2].c_str());
     }
   }
 }
