@@ -3,6 +3,7 @@
 // colours on screen, the timer, the clipboard and the error report.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <string>
@@ -236,6 +238,35 @@ TEST_F(QtFormsTest, TextAtTheBoundary) {
   name->selectAll();
   name->paste();
   EXPECT_EQ(Read(ControlId::Text3).size(), 70000u) << "pasted whole";
+}
+
+// A line too long to wrap between words, written whole and then changed in
+// place, leaves each box as the same text laid out afresh: its size, its
+// bars and its pixels (the box lays such a line out once the write is done).
+TEST_F(QtFormsTest, ALongLineWrittenLeavesTheBoxAsLaidOutAfresh) {
+  Text line;
+  for (int i = 0; line.size() < 40000; ++i) line += static_cast<char16_t>(u'a' + i % 26);
+  const Text first = u"new string[9];\r\nformat(string, sizeof(string), \"" + line + u"\");";
+  const Text second = u"new string[10];\r\nformat(string, sizeof(string), \"" + line + u"z\");";
+  for (ControlId id : {ControlId::Text1, ControlId::Text2}) {
+    QPlainTextEdit* box = Box(id);
+    QTextDocument* doc = box->document();
+    for (const Text* text : {&first, &second}) {
+      SCOPED_TRACE(std::string(ui::ControlName(id)) + (text == &first ? ": first" : ": second"));
+      ASSERT_TRUE(forms.WriteText(id, *text).ok);
+      QApplication::processEvents();
+      const QSizeF size = doc->documentLayout()->documentSize();
+      const int across = box->horizontalScrollBar()->maximum();
+      const int down = box->verticalScrollBar()->maximum();
+      const QImage shown = box->grab().toImage();
+      doc->markContentsDirty(0, doc->characterCount());
+      QApplication::processEvents();
+      EXPECT_EQ(doc->documentLayout()->documentSize(), size);
+      EXPECT_EQ(box->horizontalScrollBar()->maximum(), across);
+      EXPECT_EQ(box->verticalScrollBar()->maximum(), down);
+      EXPECT_TRUE(box->grab().toImage() == shown);
+    }
+  }
 }
 
 TEST_F(QtFormsTest, SelStartCountsABreakAsTwo) {
