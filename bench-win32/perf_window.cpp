@@ -719,12 +719,23 @@ void RunPaste(bool real_window, bool name_box, const std::wstring& shape, std::s
   // Briefly for the smoke run's paste of 4 Ki.
   ::Sleep(length >= (1u << 10) && length < (64u << 10) ? 300 : 3000);
   const double idle = (OwnCpuSecondsFromTimes() - cpu0) / (Seconds() - wall0);
-  if (static_cast<std::size_t>(::GetWindowTextLengthW(box)) != length + 1)
-    return Fail("the paste did not land");
+  // A line too long is shown in pieces: each soft break (CR CR LF) is the
+  // box's, not the text's.
+  const auto text_length = [](HWND h) {
+    const std::wstring shown = TextOf(h);
+    std::size_t breaks = 0;
+    for (std::size_t at = shown.find(L"\r\r\n"); at != std::wstring::npos;
+         at = shown.find(L"\r\r\n", at + 3))
+      ++breaks;
+    return shown.size() - 3 * breaks;
+  };
+  if (text_length(box) != length + 1) return Fail("the paste did not land");
   if (real_window && !name_box &&
-      static_cast<std::size_t>(::GetWindowTextLengthW(snippet_box)) !=
-          ExpectedSnippet(message, length + 1).size())
+      text_length(snippet_box) != ExpectedSnippet(message, length + 1).size())
     return Fail("the snippet does not hold the message");
+  if (real_window && TextOf(::GetDlgItem(form, kCounterId)) !=
+                         L"Characters: " + std::to_wstring(name_box ? 0 : length + 1))
+    return Fail("the counter does not stand after the key");
   Emit(Format("paste\t%s\t%s\t%zu\t%.6f\t%.6f\t%.4f\t%s", real_window ? "real" : "bare",
               name_box ? "name" : "input", length, paste_s, key_s, idle,
               shape.empty() ? "line" : std::string(shape.begin(), shape.end()).c_str()));

@@ -758,7 +758,9 @@ def long_lines_in_the_input_box(r):
             r.d.click("Text1")
             started = time.monotonic()
             r.d.key("ctrl+v")
-            r.expect_caret_settles("Text1", n, 180)
+            # The counter, not the box's own caret: the Windows box shows
+            # such a line in pieces, each ended by a break of its own.
+            r.expect_counter_after(n, 180)
             took = time.monotonic() - started
             r.d.type("z")
             message += "z"
@@ -767,6 +769,13 @@ def long_lines_in_the_input_box(r):
             r.copy_digest("Command3", snippet("string", n + 1, message))
             r.copy_digest("Command4", message)
             r.d.click("Text1")
+            if shape != 100:  # (Qt's box copies a line break as LF)
+                # The box's own copy too, whatever it shows between pieces.
+                r.d.set_clipboard("before the copy")
+                r.d.key("ctrl+a", "ctrl+c")
+                want = digest(message)
+                r.wait(lambda: r.d.clipboard_digest() == want,
+                       f"the box's copy on the clipboard ({want})", 60)
             r.d.key("ctrl+Home")
             r.expect_counter_after(0)
             r.d.key("ctrl+End")

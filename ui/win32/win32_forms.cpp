@@ -235,9 +235,21 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
     const PaintScope paint(hwnd);
     return 0;
   }
+  // What goes to and from the clipboard leaves the soft breaks out.
+  if ((message == WM_PASTE || message == WM_COPY || message == WM_CUT) &&
+      self->control(*id).pieces) {
+    try {
+      if (self->PiecesClipboard(*id, message)) return 0;
+    } catch (...) {
+      self->Fatal("a text box");
+      return 0;
+    }
+  }
   // A multi-line box reports no EN_CHANGE for these.
-  if ((message == WM_SETTEXT || message == EM_SETHANDLE) && self->writing_ == 0)
+  if ((message == WM_SETTEXT || message == EM_SETHANDLE) && self->writing_ == 0) {
     self->control(*id).writer.Forget();
+    self->control(*id).map_stale = true;
+  }
   LRESULT result = ::CallWindowProcW(original, hwnd, message, wparam, lparam);
   if (message == WM_GETDLGCODE) {
     // Tab moves the focus on, also out of a multi-line box, and Escape is not
@@ -408,15 +420,32 @@ bool Win32Forms::SwapInputBox() {
   DWORD start = 0;
   DWORD end = 0;
   ::SendMessageW(from, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  // Into the box that does not wrap, a line too long goes in pieces; back,
+  // whole.
+  bool pieces = false;
   try {
-    const int length = ::GetWindowTextLengthW(from);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(from, text.data(), length + 1)));
-    ::SetWindowTextW(to, text.c_str());
+    MapPieces(c);
+    if (c.pieces) {
+      start = static_cast<DWORD>(c.map.ToText(start));
+      end = static_cast<DWORD>(c.map.ToText(end));
+    }
+    Text text = ShownText(from);
+    if (c.pieces) text = WithoutPieces(text);
+    // The box that does not wrap takes pastes in pieces from its first on.
+    pieces = !long_lines_ && !HasSoftBreak(text);
+    if (pieces) text = InPieces(text);
+    ::SetWindowTextW(to, Wide(text));
+    if (pieces) {
+      c.map.Reset(text);
+      start = static_cast<DWORD>(c.map.ToShown(start));
+      end = static_cast<DWORD>(c.map.ToShown(end));
+    }
   } catch (const std::bad_alloc&) {
     ::DestroyWindow(to);
     return false;
   }
+  c.pieces = pieces;
+  c.map_stale = !pieces;
   ::SendMessageW(to, EM_SETSEL, start, end);
   const bool focused = ::GetFocus() == from;
   Unsubclass(ControlId::Text1);
@@ -443,7 +472,69 @@ void Win32Forms::CheckLongLines() {
 
 void Win32Forms::OnCheckLongLines() {
   long_lines_check_ = false;
-  if (long_lines_ && !BoxHasLongLine(control(ControlId::Text1).hwnd)) SwapInputBox();
+  Control& c = control(ControlId::Text1);
+  if (!long_lines_) return;
+  if (c.pieces) {
+    const Text text = WithoutPieces(ShownText(c.hwnd));
+    if (!HasLongLine(reinterpret_cast<const wchar_t*>(text.data()), text.size())) SwapInputBox();
+  } else if (!BoxHasLongLine(c.hwnd)) {
+    SwapInputBox();
+  }
+}
+
+// Copy, cut and paste in a box that shows pieces, as the EDIT does them but
+// with its soft breaks left out of what is copied and put into what is
+// pasted. False where the box's own handling serves: a paste that holds a
+// CR CR LF of its own, once the box shows its text whole.
+bool Win32Forms::PiecesClipboard(ControlId id, UINT message) {
+  Control& c = control(id);
+  const HWND box = c.hwnd;
+  if (message == WM_PASTE) {
+    if (::GetWindowLongW(box, GWL_STYLE) & ES_READONLY) return true;
+    Text pasted;
+    {
+      ClipboardSession session;
+      if (!session.Open(window())) return true;
+      const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+      if (data == nullptr) return true;
+      const GlobalLock locked(static_cast<HGLOBAL>(data));
+      const auto* text = static_cast<const char16_t*>(locked.data());
+      if (text == nullptr) return true;
+      const std::size_t room = ::GlobalSize(static_cast<HGLOBAL>(data)) / sizeof(char16_t);
+      std::size_t length = 0;
+      while (length < room && text[length] != u'\0') ++length;
+      pasted.assign(text, length);
+    }
+    if (HasSoftBreak(pasted)) {
+      // Shown whole from here on, as its text would then be ambiguous.
+      DWORD start = 0, end = 0;
+      ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+      MapPieces(c);
+      start = static_cast<DWORD>(c.map.ToText(start));
+      end = static_cast<DWORD>(c.map.ToText(end));
+      const Text whole = WithoutPieces(ShownText(box));
+      ++writing_;  // the runtime's own write, as in WriteText
+      ::SetWindowTextW(box, Wide(whole));
+      --writing_;
+      c.pieces = false;
+      c.map_stale = true;
+      c.writer.Forget();
+      ::SendMessageW(box, EM_SETSEL, start, end);
+      return false;
+    }
+    const Text shown = InPieces(pasted);
+    ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(shown)));
+    return true;
+  }
+  DWORD start = 0, end = 0;
+  ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (start == end) return true;
+  const Text shown = ShownText(box);
+  const Text copied = WithoutPieces(TextView(shown).substr(start, end - start));
+  if (!ClipboardClear().ok || !ClipboardSetText(copied).ok) return true;
+  if (message == WM_CUT) ::SendMessageW(box, WM_CLEAR, 0, 0);
+  return true;
 }
 
 // The program icon (group 1) at the sizes the system wants for this DPI;
@@ -575,6 +666,7 @@ void Win32Forms::OnCommand(int id, int code) {
     if (control_id == ControlId::Text1) CheckLongLines();
     // The runtime raises Change itself for its own writes.
     control(control_id).writer.Forget();
+    control(control_id).map_stale = true;
     events_.Raise(control_id, ui::Event::Change);
   }
 }
@@ -699,7 +791,26 @@ Status Win32Forms::ReadText(ControlId box, Text& out) {
   const int got = ::GetWindowTextW(h, Wide(out), length + 1);
   if (got == 0) return LastError();
   out.resize(static_cast<std::size_t>(got));
+  Control& c = control(box);
+  if (c.pieces) {
+    c.map.Reset(out);
+    c.map_stale = false;
+    out = WithoutPieces(out);
+  }
   return Status::Ok();
+}
+
+Text Win32Forms::ShownText(HWND box) {
+  const int length = ::GetWindowTextLengthW(box);
+  Text shown(static_cast<std::size_t>(length), u'\0');
+  shown.resize(static_cast<std::size_t>(::GetWindowTextW(box, Wide(shown), length + 1)));
+  return shown;
+}
+
+void Win32Forms::MapPieces(Control& c) {
+  if (!c.pieces || !c.map_stale) return;
+  c.map.Reset(ShownText(c.hwnd));
+  c.map_stale = false;
 }
 
 Status Win32Forms::WriteText(ControlId box, const Text& text) {
@@ -713,7 +824,18 @@ Status Win32Forms::WriteText(ControlId box, const Text& text) {
       explicit Writing(int& d) : depth(++d) {}
       ~Writing() { --depth; }
     } writing(writing_);
-    ok = c.writer.Write(c.hwnd, text, &changed);
+    // The input box while it does not wrap, and the snippet box, show a
+    // line too long in pieces.
+    const bool pieces =
+        (box == ControlId::Text1
+             ? long_lines_
+             : box == ControlId::Text2 &&
+                   HasLongLine(reinterpret_cast<const wchar_t*>(text.data()), text.size())) &&
+        !HasSoftBreak(text);
+    if (pieces || c.pieces) c.map_stale = true;
+    c.pieces = pieces;
+    ok = pieces ? c.writer.Write(c.hwnd, InPieces(text), &changed)
+                : c.writer.Write(c.hwnd, text, &changed);
   }
   if (!ok) return LastError();
   if (box == ControlId::Text1 && changed) CheckLongLines();
@@ -725,9 +847,11 @@ Status Win32Forms::ReadSelStart(ControlId box, std::int32_t& out) {
   DWORD start = 0;
   DWORD end = 0;
   // The pointer form: the return value holds only 16 bits of each offset.
-  ::SendMessageW(control(box).hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+  Control& c = control(box);
+  ::SendMessageW(c.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                  reinterpret_cast<LPARAM>(&end));
-  out = static_cast<std::int32_t>(start);
+  MapPieces(c);
+  out = static_cast<std::int32_t>(c.pieces ? c.map.ToText(start) : start);
   return Status::Ok();
 }
 

@@ -14,6 +14,7 @@
 #include "ui/runtime_events.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/win32_long_lines.h"
 #include "ui/win32/win32_text_write.h"
 #include "ui/window_description.h"
 
@@ -69,6 +70,10 @@ class Win32Forms : public ui::FormsRuntime {
     bool has_back_colour = false;
     Text caption;          // labels: what is shown, so an unchanged caption costs nothing
     TextBoxWriter writer;  // text boxes: writes only what changed
+    // Text boxes: a line too long shown in pieces (win32_long_lines.h).
+    bool pieces = false;
+    PieceMap map;           // while pieces, unless map_stale
+    bool map_stale = true;  // the box changed since map was made
   };
 
   static LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM) noexcept;
@@ -92,6 +97,9 @@ class Win32Forms : public ui::FormsRuntime {
   bool CreateControls();
   HWND MakeInputBox(bool wraps);
   bool SwapInputBox();
+  bool PiecesClipboard(ui::ControlId id, UINT message);
+  Text ShownText(HWND box);
+  void MapPieces(Control& c);
   void CheckLongLines();
   void OnCheckLongLines();
   void ApplyDpi(int dpi);

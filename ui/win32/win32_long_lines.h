@@ -11,6 +11,9 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <vector>
+
+#include "snippet/snippet.h"
 
 namespace lettrimo::win32 {
 
@@ -23,5 +26,33 @@ bool HasLongLine(const wchar_t* text, std::size_t length) noexcept;
 bool ClipboardHasLongLine(HWND owner) noexcept;
 // The same for a box's text.
 bool BoxHasLongLine(HWND box) noexcept;
+
+// Even an EDIT that does not wrap shapes a line whole each time it lays it
+// out and at each paint: a key typed in a line of ten million characters
+// took 13.6 s. A box therefore shows a line longer than kLongLine in pieces
+// of kPiece characters, each but the last ended by a soft break (CR CR LF),
+// which the EDIT shows as a line break and steps over as one; the runtime
+// leaves the soft breaks out of everything it reads.
+inline constexpr std::size_t kPiece = 1024;
+
+// Whether `text` holds a CR CR LF of its own: then it is shown as it is.
+bool HasSoftBreak(TextView text) noexcept;
+// `text` with a soft break after every kPiece units of each line longer than
+// kLongLine (never inside a surrogate pair).
+Text InPieces(TextView text);
+// What a box shows, without its soft breaks.
+Text WithoutPieces(TextView shown);
+
+// Offsets in what a box shows against offsets in its text.
+class PieceMap {
+ public:
+  void Reset(TextView shown);
+  std::size_t ToText(std::size_t shown) const noexcept;
+  // At the end of a piece: before its soft break.
+  std::size_t ToShown(std::size_t text) const noexcept;
+
+ private:
+  std::vector<std::size_t> breaks_;  // where each soft break starts, shown
+};
 
 }  // namespace lettrimo::win32
