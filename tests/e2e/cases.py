@@ -787,6 +787,34 @@ def long_lines_in_the_input_box(r):
     r.expect_counter(0, 60)
 
 
+def long_line_cut_and_its_own_soft_break(r):
+    """The Windows box shows a line over 16 Ki in pieces, each ended by a
+    CR CR LF of its own: a cut of the whole takes the text without the
+    pieces' breaks, and a CR CR LF pasted in is the text's and is kept."""
+    n = 20000
+    message = harness.generated_text(n, n + 2)
+    for step in ("cut", "a CR CR LF pasted in"):
+        with r.t.subTest(step):
+            r.d.set_clipboard_generated(n, n + 2)
+            r.d.click("Text1")
+            r.d.key("ctrl+a", "ctrl+v")
+            r.expect_counter_after(n, 60)
+            if step == "cut":
+                r.d.set_clipboard("before the cut")
+                r.d.key("ctrl+a", "ctrl+x")
+                want = digest(message)
+                r.wait(lambda: r.d.clipboard_digest() == want,
+                       f"the cut on the clipboard ({want})", 60)
+                r.expect_counter_after(0, 60)
+                r.expect_text("Text1", "")
+            else:
+                own = message + "x\r\r\ny"
+                r.paste(None, "x\r\r\ny")
+                r.expect_counter_after(len(own), 60)
+                r.copy_digest("Command4", own)
+                r.copy_digest("Command3", snippet("string", len(own), own))
+
+
 def long_name_idles(r):
     """A name of 1 Mi and 10 Mi in one line: pasted, it settles, and while
     the name box keeps the focus the program uses no more of a core than
@@ -1675,6 +1703,9 @@ CASES = [
     Case("megabyte name", megabyte_name, timeout=30),
     Case("a 16 Ki line wraps as a short one", a_16_ki_line_wraps_as_a_short_one),
     Case("long lines in the input box", long_lines_in_the_input_box),
+    Case("long line: cut, and a CR CR LF of its own", long_line_cut_and_its_own_soft_break,
+         runtimes=("win32",),
+         why_only="the pieces are the Windows box's; Qt keeps no lone CR"),
     Case("long name idles", long_name_idles, runtimes=("qt",),
          why_only="reads the program's CPU time from /proc, where the Qt program is the "
          "process the driver started"),
