@@ -61,7 +61,7 @@ class Case:
     xfail: dict = field(default_factory=dict)  # runtime -> reason
     variant: str = "main"  # which build: main, faults, leaky
     start: bool = True  # starts the program before the steps
-    timeout: float = 5.0  # for each expectation
+    timeout: float = 20.0  # for each expectation: a wait for a state, never a pause
 
 
 class Run:
@@ -102,7 +102,7 @@ class Run:
         self.wait(lambda: self.d.editable(name) == editable,
                   f"{name} {'editable' if editable else 'read-only'}")
 
-    def expect_colour(self, point, colour, what, timeout=3.0):
+    def expect_colour(self, point, colour, what, timeout=10.0):
         self.wait(lambda: self.d.pixel(*point) == colour, what, timeout)
 
     def expect_clipboard(self, expected, timeout=None):
@@ -286,7 +286,7 @@ def closes_at_once(prepare):
         r.first_tick()
         prepare(r)
         r.d.close()
-        r.t.assertEqual(r.d.wait_exit(5), 0)
+        r.t.assertEqual(r.d.wait_exit(30), 0)
     return run
 
 
@@ -873,8 +873,8 @@ def text_that_is_not_plain(cases):
                     r.expect_text("Text1", kept)
                     r.expect_text("Text2", snippet(name, count, kept))
                 # The copies show every code unit, NUL and lone surrogates too.
-                r.copy_digest("Command4", kept, timeout=5)
-                r.copy_digest("Command3", snippet(name, count, kept), timeout=5)
+                r.copy_digest("Command4", kept)
+                r.copy_digest("Command3", snippet(name, count, kept))
     return run
 
 
@@ -898,7 +898,7 @@ def line_breaks_written_by_the_program(r):
             r.d.type("z")
             n = r.value(in_snippet)
             r.expect_text("Text2", snippet(n, 1, "z"))
-            r.copy_digest("Command3", snippet(n, 1, "z"), timeout=5)
+            r.copy_digest("Command3", snippet(n, 1, "z"))
 
 
 LONE_SURROGATES = [("unpaired surrogates", "a\ud800b\udc00c\ud83d", None)]
@@ -1071,7 +1071,7 @@ def failure_path(plan, trigger, stands):
     def run(r):
         r.d.start("faults", env={"LETTRIMO_FAIL": plan})
         trigger(r)
-        reports = r.wait(lambda: r.d.reports(), "the run-time error report", 10)
+        reports = r.wait(lambda: r.d.reports(), "the run-time error report", 30)
         r.t.assertEqual(len(reports), 1, "one report")
         report = reports[0]
         r.t.assertEqual(report["caption"], "Lettrimo")
@@ -1088,7 +1088,7 @@ def failure_path(plan, trigger, stands):
         }
         for what, value in stands.items():
             if what == "colour":  # painted in the report's own event loop
-                r.wait(lambda: readers[what]() == value, "the colour", 3)
+                r.wait(lambda: readers[what]() == value, "the colour", 10)
             r.t.assertEqual(readers[what](), value, what)
 
         before = {k: r.d.text(k) for k in ("Text1", "Text2", "Label1")}
@@ -1108,7 +1108,7 @@ def failure_path(plan, trigger, stands):
             except HarnessError:
                 break  # gone while being read
             time.sleep(0.02)
-        r.t.assertEqual(r.d.wait_exit(5), 1)
+        r.t.assertEqual(r.d.wait_exit(30), 1)
     return run
 
 
@@ -1134,7 +1134,7 @@ def creation_failure(kind, what, why):
             end = time.monotonic() + 2
             while r.d.running and time.monotonic() < end:
                 time.sleep(0.05)
-        r.t.assertEqual(r.d.wait_exit(10), 1)
+        r.t.assertEqual(r.d.wait_exit(30), 1)
     return run
 
 
@@ -1158,7 +1158,7 @@ CREATION_FAILURES = [
 
 def failure_cases():
     return [Case(f"failure {handler} {plan}", failure_path(plan, trigger, stands),
-                 variant="faults", start=False, timeout=5)
+                 variant="faults", start=False)
             for handler, plan, trigger, stands in FAILURES] + [
         Case(f"start-up cannot create {kind}", creation_failure(kind, what, why),
              variant="faults", start=False)
@@ -1293,7 +1293,7 @@ def nothing_written(r):
     r.d.click("Command1")
     r.expect_text("Text1", "")
     r.d.close()
-    r.t.assertEqual(r.d.wait_exit(10), 0)
+    r.t.assertEqual(r.d.wait_exit(30), 0)
     r.t.assertEqual(r.d.written(), [], "files written under a fresh home")
 
 

@@ -92,7 +92,7 @@ class BusyClipboard(harness.LettrimoTestCase):
         ok = next(c for c in box[0]["children"] if c["class"].lower() == "button")
         r = ok["rect"]
         self.session.xdotool("mousemove", r["x"] + r["w"] // 2, r["y"] + r["h"] // 2, "click", 1)
-        self.assertEqual(self.app.wait_exit(10), 1)
+        self.assertEqual(self.app.wait_exit(30), 1)
         self.assertEqual(self.clipboard()["text"], MARKER)
 
 

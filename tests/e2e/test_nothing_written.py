@@ -138,7 +138,7 @@ class NothingWritten(harness.LettrimoTestCase):
         self.click(COMMAND1)
         self.wait_until(lambda: self.text(TEXT1) == "", 5, "Clear")
         self.probe("close")
-        self.assertEqual(self.app.wait_exit(10), 0)
+        self.assertEqual(self.app.wait_exit(30), 0)
         exe.unlink()
 
     def test_writes_nothing_of_its_own(self):

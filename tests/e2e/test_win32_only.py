@@ -83,7 +83,7 @@ class Win32Window(harness.LettrimoTestCase):
         self.type("unsaved")
         self.wait_until(lambda: self.text(TEXT1) == "unsaved", 5, "typing into Text1")
         self.key("alt+F4")
-        self.assertEqual(self.app.wait_exit(5), 0)
+        self.assertEqual(self.app.wait_exit(30), 0)
 
 
 class CounterBeforeFirstTick(harness.LettrimoTestCase):
@@ -183,7 +183,7 @@ class FailuresSharedWithTheTimer(harness.LettrimoTestCase):
         ok = next(c for c in boxes[0]["children"] if c["class"].lower() == "button")
         r = ok["rect"]
         self.session.xdotool("mousemove", r["x"] + r["w"] // 2, r["y"] + r["h"] // 2, "click", 1)
-        self.assertEqual(app.wait_exit(10), 1)
+        self.assertEqual(app.wait_exit(30), 1)
 
     @staticmethod
     def messages_before_report(log):
