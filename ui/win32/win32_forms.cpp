@@ -446,6 +446,10 @@ bool Win32Forms::SwapInputBox() {
   }
   c.pieces = pieces;
   c.map_stale = !pieces;
+  if (!pieces) {
+    Text().swap(read_text_);
+    Text().swap(read_shown_);
+  }
   ::SendMessageW(to, EM_SETSEL, start, end);
   const bool focused = ::GetFocus() == from;
   Unsubclass(ControlId::Text1);
@@ -795,9 +799,32 @@ Status Win32Forms::ReadText(ControlId box, Text& out) {
   if (c.pieces) {
     c.map.Reset(out);
     c.map_stale = false;
-    out = WithoutPieces(out);
+    Text text = WithoutPieces(out);
+    if (box == ControlId::Text1) {
+      read_shown_ = std::move(out);
+      read_text_ = text;
+    }
+    out = std::move(text);
   }
   return Status::Ok();
+}
+
+// The snippet in pieces. Where it holds the message as last read, the
+// message goes in as the input box shows it: a key typed anywhere in the
+// message then changes one piece of the snippet too, not every piece after
+// it.
+Text Win32Forms::SnippetInPieces(const Text& text) const {
+  if (control(ControlId::Text1).pieces && read_text_.size() > kLongLine) {
+    const TextView head = TextView(read_text_).substr(0, 64);
+    std::size_t at = text.find(head);
+    for (int tries = 0; at != Text::npos && tries < 8; ++tries, at = text.find(head, at + 1)) {
+      if (text.compare(at, read_text_.size(), read_text_) != 0) continue;
+      const TextView all(text);
+      return InPieces(all.substr(0, at)) + read_shown_ +
+             InPieces(all.substr(at + read_text_.size()));
+    }
+  }
+  return InPieces(text);
 }
 
 Text Win32Forms::ShownText(HWND box) {
@@ -834,8 +861,9 @@ Status Win32Forms::WriteText(ControlId box, const Text& text) {
         !HasSoftBreak(text);
     if (pieces || c.pieces) c.map_stale = true;
     c.pieces = pieces;
-    ok = pieces ? c.writer.Write(c.hwnd, InPieces(text), &changed)
-                : c.writer.Write(c.hwnd, text, &changed);
+    ok = !pieces                   ? c.writer.Write(c.hwnd, text, &changed)
+         : box == ControlId::Text2 ? c.writer.Write(c.hwnd, SnippetInPieces(text), &changed)
+                                   : c.writer.Write(c.hwnd, InPieces(text), &changed);
   }
   if (!ok) return LastError();
   if (box == ControlId::Text1 && changed) CheckLongLines();

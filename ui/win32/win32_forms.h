@@ -100,6 +100,7 @@ class Win32Forms : public ui::FormsRuntime {
   bool PiecesClipboard(ui::ControlId id, UINT message);
   Text ShownText(HWND box);
   void MapPieces(Control& c);
+  Text SnippetInPieces(const Text& text) const;
   void CheckLongLines();
   void OnCheckLongLines();
   void ApplyDpi(int dpi);
@@ -111,6 +112,7 @@ class Win32Forms : public ui::FormsRuntime {
   void Fatal(const char* what) noexcept;
   HBRUSH BrushFor(ui::Colour colour);
   Control& control(ui::ControlId id) { return controls_[static_cast<std::size_t>(id)]; }
+  const Control& control(ui::ControlId id) const { return controls_[static_cast<std::size_t>(id)]; }
   std::optional<ui::ControlId> IdOf(HWND child) const;
 
   HINSTANCE instance_;
@@ -129,7 +131,11 @@ class Win32Forms : public ui::FormsRuntime {
   // does not wrap (win32_long_lines.h).
   bool long_lines_ = false;
   bool long_lines_check_ = false;  // a check whether it still must be is posted
-  int writing_ = 0;                // >0 while the runtime itself writes a box's text
+  // The input box's text as last read while it showed pieces, and what it
+  // showed: the snippet box shows the message in the same pieces.
+  Text read_text_;
+  Text read_shown_;
+  int writing_ = 0;  // >0 while the runtime itself writes a box's text
   std::string creation_error_;
   bool created_ = false;
   bool ticking_ = false;  // the timer runs: the window is shown
