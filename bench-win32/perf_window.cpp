@@ -666,7 +666,8 @@ std::u16string LettersText(std::size_t length) {
 }
 
 // `shape` "lines": letters with a line break every 100 in place of one line;
-// "words": words and spaces, no line break.
+// "words": words and spaces, no line break; "middle": one line, the key
+// typed in its middle.
 void RunPaste(bool real_window, bool name_box, const std::wstring& shape, std::size_t length,
               HWND bare_form) {
   const HWND form = real_window ? WaitForRealWindow() : bare_form;
@@ -704,12 +705,30 @@ void RunPaste(bool real_window, bool name_box, const std::wstring& shape, std::s
   Settle(form);
   const double paste_s = Seconds() - t0;
   box = ::GetDlgItem(form, box_id);  // a box that stood in for the input box
-  message += u'a';
+  // The key at the end, or in the middle: the caret put there by the user's
+  // click, not timed.
+  const std::size_t key_at = shape == L"middle" ? length / 2 : length;
+  if (key_at != length) {
+    // Where the box shows pieces, the caret goes where the text's middle is.
+    const std::wstring shown = TextOf(box);
+    std::size_t at = 0;
+    for (std::size_t text = 0; text < key_at;) {
+      if (shown.compare(at, 3, L"\r\r\n") == 0) {
+        at += 3;
+      } else {
+        ++at;
+        ++text;
+      }
+    }
+    ::SendMessageW(box, EM_SETSEL, at, at);
+    Settle(form);
+  }
+  message.insert(key_at, 1, u'a');
   t0 = Seconds();
   ::SendMessageW(box, WM_CHAR, L'a', 1);
   if (!real_window && !name_box)
     ::SendMessageW(snippet_box, WM_SETTEXT, 0,
-                   reinterpret_cast<LPARAM>(Wide(ExpectedSnippet(message, length + 1))));
+                   reinterpret_cast<LPARAM>(Wide(ExpectedSnippet(message, key_at + 1))));
   Settle(form);
   const double key_s = Seconds() - t0;
   EmptyTheClipboard(owner_window.get());
@@ -731,10 +750,10 @@ void RunPaste(bool real_window, bool name_box, const std::wstring& shape, std::s
   };
   if (text_length(box) != length + 1) return Fail("the paste did not land");
   if (real_window && !name_box &&
-      text_length(snippet_box) != ExpectedSnippet(message, length + 1).size())
+      text_length(snippet_box) != ExpectedSnippet(message, key_at + 1).size())
     return Fail("the snippet does not hold the message");
   if (real_window && TextOf(::GetDlgItem(form, kCounterId)) !=
-                         L"Characters: " + std::to_wstring(name_box ? 0 : length + 1))
+                         L"Characters: " + std::to_wstring(name_box ? 0 : key_at + 1))
     return Fail("the counter does not stand after the key");
   Emit(Format("paste\t%s\t%s\t%zu\t%.6f\t%.6f\t%.4f\t%s", real_window ? "real" : "bare",
               name_box ? "name" : "input", length, paste_s, key_s, idle,
@@ -1004,7 +1023,8 @@ int Usage() {
   Emit(
       "error\tusage: perf_window update [--smoke] | idle real|bare SECONDS EVENT | "
       "wakeups real|bare SECONDS EVENT | "
-      "memory real|bare CHARS | paste real|bare input|name CHARS [lines|words] | wrap [--smoke] | "
+      "memory real|bare CHARS | paste real|bare input|name CHARS [lines|words|middle] | wrap "
+      "[--smoke] | "
       "bare");
   return 2;
 }
@@ -1048,7 +1068,9 @@ int Main(HINSTANCE instance) {
     job.name_box = args[2] == L"name";
     job.length = static_cast<std::size_t>(std::wcstoull(args[3].c_str(), nullptr, 10));
     if (args.size() == 5) job.shape = args[4];
-    if (!job.shape.empty() && job.shape != L"lines" && job.shape != L"words") return Usage();
+    if (!job.shape.empty() && job.shape != L"lines" && job.shape != L"words" &&
+        job.shape != L"middle")
+      return Usage();
   } else {
     return Usage();
   }
