@@ -790,11 +790,15 @@ def long_lines_in_the_input_box(r):
 def long_line_cut_and_its_own_soft_break(r):
     """The Windows box shows a line over 16 Ki in pieces, each ended by a
     CR CR LF of its own: a cut of the whole takes the text without the
-    pieces' breaks, and a CR CR LF pasted in is the text's and is kept."""
+    pieces' breaks, and a CR CR LF pasted in is the text's and is kept, as
+    is a lone CR with a line break typed after it, which makes one."""
     n = 20000
     message = harness.generated_text(n, n + 2)
-    for step in ("cut", "a CR CR LF pasted in"):
+    for i, step in enumerate(("cut", "a CR CR LF pasted in", "a lone CR pasted in, then Enter")):
         with r.t.subTest(step):
+            if i > 0:  # a fresh window, which shows the line in pieces again
+                r.d.stop()
+                r.d.start()
             r.d.set_clipboard_generated(n, n + 2)
             r.d.click("Text1")
             r.d.key("ctrl+a", "ctrl+v")
@@ -808,8 +812,13 @@ def long_line_cut_and_its_own_soft_break(r):
                 r.expect_counter_after(0, 60)
                 r.expect_text("Text1", "")
             else:
-                own = message + "x\r\r\ny"
-                r.paste(None, "x\r\r\ny")
+                own = message + ("x\r\r\ny" if step == "a CR CR LF pasted in" else "x\r\r\n")
+                if step == "a CR CR LF pasted in":
+                    r.paste(None, "x\r\r\ny")
+                else:
+                    r.paste(None, "x\r")
+                    r.expect_counter_after(n + 2, 60)
+                    r.d.key("Return")
                 r.expect_counter_after(len(own), 60)
                 r.copy_digest("Command4", own)
                 r.copy_digest("Command3", snippet("string", len(own), own))

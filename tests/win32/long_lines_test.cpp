@@ -48,7 +48,7 @@ TEST(LongLinesTest, PiecesComeOutAsTheyWentIn) {
   };
   for (const PiecesCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(HasSoftBreak(c.text));
+    ASSERT_EQ(c.text.find(u"\r\r\n"), Text::npos);
     const Text shown = InPieces(c.text);
     EXPECT_EQ(shown.size(), c.text.size() + 3 * c.soft_breaks);
     EXPECT_TRUE(WithoutPieces(shown) == c.text);
@@ -58,8 +58,27 @@ TEST(LongLinesTest, PiecesComeOutAsTheyWentIn) {
          at = shown.find(u"\r\r\n", at + 3))
       EXPECT_FALSE(shown[at - 1] >= 0xD800 && shown[at - 1] <= 0xDBFF) << "a pair split at " << at;
   }
-  EXPECT_TRUE(HasSoftBreak(u"ab\r\r\ncd"));
-  EXPECT_FALSE(HasSoftBreak(u"ab\r\n\rcd\r\r"));
+}
+
+// A text that a soft break could be mistaken in, or that a typed line break
+// could turn into one, is shown whole: a lone CR followed by a typed CR LF
+// reads as a soft break and would be left out of the text.
+TEST(LongLinesTest, ShownWholeWhereASoftBreakCouldBeTheText) {
+  const struct {
+    const char* what;
+    const char16_t* text;
+    bool whole;
+  } cases[] = {
+      {"empty", u"", false},
+      {"no break", u"ab", false},
+      {"CR LF only", u"ab\r\ncd\r\n", false},
+      {"LF only", u"\n\nab\n", false},
+      {"a CR CR LF of its own", u"ab\r\r\ncd", true},
+      {"a lone CR inside", u"ab\rcd", true},
+      {"a lone CR at the end", u"ab\r", true},
+      {"a lone CR after a CR LF", u"ab\r\n\rcd", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownWhole(c.text), c.whole) << c.what;
 }
 
 TEST(LongLinesTest, OffsetsMapBothWays) {

@@ -432,7 +432,7 @@ bool Win32Forms::SwapInputBox() {
     Text text = ShownText(from);
     if (c.pieces) text = WithoutPieces(text);
     // The box that does not wrap takes pastes in pieces from its first on.
-    pieces = !long_lines_ && !HasSoftBreak(text);
+    pieces = !long_lines_ && !ShownWhole(text);
     if (pieces) text = InPieces(text);
     ::SetWindowTextW(to, Wide(text));
     if (pieces) {
@@ -489,7 +489,7 @@ void Win32Forms::OnCheckLongLines() {
 // Copy, cut and paste in a box that shows pieces, as the EDIT does them but
 // with its soft breaks left out of what is copied and put into what is
 // pasted. False where the box's own handling serves: a paste that holds a
-// CR CR LF of its own, once the box shows its text whole.
+// lone CR or a CR CR LF of its own, once the box shows its text whole.
 bool Win32Forms::PiecesClipboard(ControlId id, UINT message) {
   Control& c = control(id);
   const HWND box = c.hwnd;
@@ -509,7 +509,7 @@ bool Win32Forms::PiecesClipboard(ControlId id, UINT message) {
       while (length < room && text[length] != u'\0') ++length;
       pasted.assign(text, length);
     }
-    if (HasSoftBreak(pasted)) {
+    if (ShownWhole(pasted)) {
       // Shown whole from here on, as its text would then be ambiguous.
       DWORD start = 0, end = 0;
       ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
@@ -858,7 +858,7 @@ Status Win32Forms::WriteText(ControlId box, const Text& text) {
              ? long_lines_
              : box == ControlId::Text2 &&
                    HasLongLine(reinterpret_cast<const wchar_t*>(text.data()), text.size())) &&
-        !HasSoftBreak(text);
+        !ShownWhole(text);
     if (pieces || c.pieces) c.map_stale = true;
     c.pieces = pieces;
     ok = !pieces                   ? c.writer.Write(c.hwnd, text, &changed)

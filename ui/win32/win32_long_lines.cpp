@@ -57,7 +57,11 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
-bool HasSoftBreak(TextView text) noexcept { return text.find(kSoftBreak) != TextView::npos; }
+bool ShownWhole(TextView text) noexcept {
+  for (std::size_t at = text.find(u'\r'); at != TextView::npos; at = text.find(u'\r', at + 1))
+    if (at + 1 == text.size() || text[at + 1] != u'\n') return true;
+  return false;
+}
 
 Text InPieces(TextView text) {
   Text shown;

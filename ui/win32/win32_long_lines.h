@@ -35,8 +35,10 @@ bool BoxHasLongLine(HWND box) noexcept;
 // leaves the soft breaks out of everything it reads.
 inline constexpr std::size_t kPiece = 1024;
 
-// Whether `text` holds a CR CR LF of its own: then it is shown as it is.
-bool HasSoftBreak(TextView text) noexcept;
+// Whether `text` is shown as it is, never in pieces: it holds a CR CR LF of
+// its own, or a lone CR, which a line break typed after it (or the removal
+// of what stands between) would turn into one.
+bool ShownWhole(TextView text) noexcept;
 // `text` with a soft break after every kPiece units of each line longer than
 // kLongLine (never inside a surrogate pair).
 Text InPieces(TextView text);
