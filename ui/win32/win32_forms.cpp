@@ -496,19 +496,10 @@ bool Win32Forms::PiecesClipboard(ControlId id, UINT message) {
   if (message == WM_PASTE) {
     if (::GetWindowLongW(box, GWL_STYLE) & ES_READONLY) return true;
     Text pasted;
-    {
-      ClipboardSession session;
-      if (!session.Open(window())) return true;
-      const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
-      if (data == nullptr) return true;
-      const GlobalLock locked(static_cast<HGLOBAL>(data));
-      const auto* text = static_cast<const char16_t*>(locked.data());
-      if (text == nullptr) return true;
-      const std::size_t room = ::GlobalSize(static_cast<HGLOBAL>(data)) / sizeof(char16_t);
-      std::size_t length = 0;
-      while (length < room && text[length] != u'\0') ++length;
-      pasted.assign(text, length);
-    }
+    if (!UseClipboardText(window(), [&](const wchar_t* text, std::size_t length) {
+          pasted.assign(reinterpret_cast<const char16_t*>(text), length);
+        }))
+      return true;
     if (ShownWhole(pasted)) {
       // Shown whole from here on, as its text would then be ambiguous.
       DWORD start = 0, end = 0;

@@ -21,18 +21,11 @@ bool HasLongLine(const wchar_t* text, std::size_t length) noexcept {
 }
 
 bool ClipboardHasLongLine(HWND owner) noexcept {
-  ClipboardSession session;
-  if (!session.Open(owner)) return false;
-  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
-  if (data == nullptr) return false;
-  const GlobalLock locked(static_cast<HGLOBAL>(data));
-  const auto* text = static_cast<const wchar_t*>(locked.data());
-  if (text == nullptr) return false;
-  // The clipboard's text ends at its first NUL, within its block.
-  const std::size_t room = ::GlobalSize(static_cast<HGLOBAL>(data)) / sizeof(wchar_t);
-  std::size_t length = 0;
-  while (length < room && text[length] != L'\0') ++length;
-  return HasLongLine(text, length);
+  bool long_line = false;
+  UseClipboardText(owner, [&](const wchar_t* text, std::size_t length) {
+    long_line = HasLongLine(text, length);
+  });
+  return long_line;
 }
 
 bool BoxHasLongLine(HWND box) noexcept {

@@ -14,8 +14,28 @@
 #include <vector>
 
 #include "snippet/snippet.h"
+#include "ui/win32/handles.h"
 
 namespace lettrimo::win32 {
+
+// Hands the clipboard's text (up to its first NUL, within its block) to
+// `use(const wchar_t* text, std::size_t length)` while the clipboard is
+// open; false where there is no text to read.
+template <typename Use>
+bool UseClipboardText(HWND owner, Use&& use) {
+  ClipboardSession session;
+  if (!session.Open(owner)) return false;
+  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+  if (data == nullptr) return false;
+  const GlobalLock locked(static_cast<HGLOBAL>(data));
+  const auto* text = static_cast<const wchar_t*>(locked.data());
+  if (text == nullptr) return false;
+  const std::size_t room = ::GlobalSize(static_cast<HGLOBAL>(data)) / sizeof(wchar_t);
+  std::size_t length = 0;
+  while (length < room && text[length] != L'\0') ++length;
+  use(text, length);
+  return true;
+}
 
 // Up to this many characters a line wraps between words, as always.
 inline constexpr std::size_t kLongLine = 16 * 1024;
