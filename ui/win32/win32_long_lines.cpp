@@ -1,6 +1,5 @@
 #include "ui/win32/win32_long_lines.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 
@@ -9,15 +8,7 @@
 namespace lettrimo::win32 {
 
 bool HasLongLine(const wchar_t* text, std::size_t length) noexcept {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] == L'\r' || text[i] == L'\n') {
-      run = 0;
-    } else if (++run > kLongLine) {
-      return true;
-    }
-  }
-  return false;
+  return ui::HasLongLine(TextView(reinterpret_cast<const char16_t*>(text), length));
 }
 
 bool ClipboardHasLongLine(HWND owner) noexcept {
@@ -45,9 +36,6 @@ namespace {
 constexpr char16_t kSoftBreak[] = u"\r\r\n";
 constexpr std::size_t kSoftBreakLength = 3;
 
-bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 bool ShownWhole(TextView text) noexcept {
@@ -56,75 +44,12 @@ bool ShownWhole(TextView text) noexcept {
   return false;
 }
 
-Text InPieces(TextView text) {
-  Text shown;
-  shown.reserve(text.size() + text.size() / kPiece * kSoftBreakLength);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = at;
-    while (end < text.size() && !IsBreak(text[end])) ++end;
-    if (end - at <= kLongLine) {
-      shown.append(text.substr(at, end - at));
-    } else {
-      std::size_t piece = at;
-      while (end - piece > kPiece) {
-        std::size_t cut = piece + kPiece;
-        if (IsLowSurrogate(text[cut])) ++cut;
-        if (cut >= end) break;
-        shown.append(text.substr(piece, cut - piece));
-        shown.append(kSoftBreak);
-        piece = cut;
-      }
-      shown.append(text.substr(piece, end - piece));
-    }
-    std::size_t next = end;
-    while (next < text.size() && IsBreak(text[next])) ++next;
-    shown.append(text.substr(end, next - end));
-    at = next;
-  }
-  return shown;
-}
+Text InPieces(TextView text) { return ui::InPieces(text, kSoftBreak); }
 
-Text WithoutPieces(TextView shown) {
-  Text text;
-  text.reserve(shown.size());
-  std::size_t at = 0;
-  for (std::size_t found; (found = shown.find(kSoftBreak, at)) != TextView::npos;
-       at = found + kSoftBreakLength)
-    text.append(shown.substr(at, found - at));
-  text.append(shown.substr(at));
-  return text;
-}
+Text WithoutPieces(TextView shown) { return ui::WithoutPieces(shown, kSoftBreak); }
 
-void PieceMap::Reset(TextView shown) {
-  breaks_.clear();
-  for (std::size_t found = shown.find(kSoftBreak); found != TextView::npos;
-       found = shown.find(kSoftBreak, found + kSoftBreakLength))
-    breaks_.push_back(found);
-}
+PieceMap::PieceMap() : ui::PieceMap(kSoftBreakLength) {}
 
-std::size_t PieceMap::ToText(std::size_t shown) const noexcept {
-  // The soft breaks that start before `shown`; one it falls inside counts
-  // as ending there.
-  const auto before = static_cast<std::size_t>(
-      std::lower_bound(breaks_.begin(), breaks_.end(), shown) - breaks_.begin());
-  std::size_t text = shown - before * kSoftBreakLength;
-  if (before > 0 && shown < breaks_[before - 1] + kSoftBreakLength)
-    text = breaks_[before - 1] - (before - 1) * kSoftBreakLength;
-  return text;
-}
-
-std::size_t PieceMap::ToShown(std::size_t text) const noexcept {
-  // The i-th soft break ends the text at breaks_[i] - 3 i.
-  std::size_t lo = 0, hi = breaks_.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (breaks_[mid] - mid * kSoftBreakLength < text)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return text + lo * kSoftBreakLength;
-}
+void PieceMap::Reset(TextView shown) { ui::PieceMap::Reset(shown, kSoftBreak); }
 
 }  // namespace lettrimo::win32

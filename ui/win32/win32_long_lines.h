@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "snippet/snippet.h"
+#include "ui/long_lines.h"
 #include "ui/win32/handles.h"
 
 namespace lettrimo::win32 {
@@ -38,7 +39,7 @@ bool UseClipboardText(HWND owner, Use&& use) {
 }
 
 // Up to this many characters a line wraps between words, as always.
-inline constexpr std::size_t kLongLine = 16 * 1024;
+using ui::kLongLine;
 
 // Whether `text` holds a line (a run with no CR or LF) longer than kLongLine.
 bool HasLongLine(const wchar_t* text, std::size_t length) noexcept;
@@ -53,7 +54,7 @@ bool BoxHasLongLine(HWND box) noexcept;
 // of kPiece characters, each but the last ended by a soft break (CR CR LF),
 // which the EDIT shows as a line break and steps over as one; the runtime
 // leaves the soft breaks out of everything it reads.
-inline constexpr std::size_t kPiece = 1024;
+using ui::kPiece;
 
 // Whether `text` is shown as it is, never in pieces: it holds a CR CR LF of
 // its own, or a lone CR, which a line break typed after it (or the removal
@@ -65,16 +66,11 @@ Text InPieces(TextView text);
 // What a box shows, without its soft breaks.
 Text WithoutPieces(TextView shown);
 
-// Offsets in what a box shows against offsets in its text.
-class PieceMap {
+// Offsets in what the box shows against offsets in its text.
+class PieceMap : public ui::PieceMap {
  public:
+  PieceMap();
   void Reset(TextView shown);
-  std::size_t ToText(std::size_t shown) const noexcept;
-  // At the end of a piece: before its soft break.
-  std::size_t ToShown(std::size_t text) const noexcept;
-
- private:
-  std::vector<std::size_t> breaks_;  // where each soft break starts, shown
 };
 
 }  // namespace lettrimo::win32
