@@ -768,6 +768,15 @@ def long_lines_in_the_input_box(r):
             r.settle()
             r.copy_digest("Command3", snippet("string", n + 1, message))
             r.copy_digest("Command4", message)
+            # The snippet box's own copy, which shows the line in pieces on
+            # both (Qt copies a break as LF).
+            whole = snippet("string", n + 1, message)
+            r.d.click("Text2")
+            r.d.set_clipboard("before the copy")
+            r.d.key("ctrl+a", "ctrl+c")
+            want = digest(r.value(per_runtime(win32=whole, qt=whole.replace("\r\n", "\n"))))
+            r.wait(lambda: r.d.clipboard_digest() == want,
+                   f"the snippet box's copy on the clipboard ({want})", 60)
             r.d.click("Text1")
             if shape != 100:  # (Qt's box copies a line break as LF)
                 # The box's own copy too, whatever it shows between pieces.

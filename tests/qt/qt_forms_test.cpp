@@ -19,10 +19,13 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ui/qt/qt_forms.h"
+#include "ui/qt/qt_system.h"
 #include "ui/window_description.h"
 
 namespace lettrimo::qt {
@@ -266,6 +269,176 @@ TEST_F(QtFormsTest, ALongLineWrittenLeavesTheBoxAsLaidOutAfresh) {
       EXPECT_EQ(box->verticalScrollBar()->maximum(), down);
       EXPECT_TRUE(box->grab().toImage() == shown);
     }
+  }
+}
+
+// Letters, a surrogate pair now and then, no break.
+Text LongLine(std::size_t n, char16_t first = u'a') {
+  Text line;
+  for (std::size_t i = 0; line.size() < n; ++i) {
+    if (i % 997 == 996)
+      line += u"\U0001F600";
+    else
+      line += static_cast<char16_t>(first + i % 26);
+  }
+  line.resize(n);
+  if (line.size() > 0 && line.back() == u'\xD83D') line.back() = u'x';
+  return line;
+}
+
+// The paragraphs of a box's document, as laid out (one each).
+std::vector<QString> Paragraphs(QPlainTextEdit* box) {
+  std::vector<QString> out;
+  for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) out.push_back(b.text());
+  return out;
+}
+
+struct SnippetWriteCase {
+  const char* what;
+  Text text;
+  std::size_t paragraphs;  // shown whole: one for each line; 0: in pieces
+  std::size_t new_pieces;  // at most this many pieces that were not there before
+};
+
+// The snippet box shows a line over 16 Ki in pieces of about 1,024, and
+// reads, counts and copies as the text it was given; a change anywhere in
+// the line changes only the pieces it touches; a line that is no longer
+// long, or a text with a word joiner of its own, is shown whole.
+TEST_F(QtFormsTest, TheSnippetBoxShowsALongLineInPiecesAndGivesTheTextBack) {
+  const std::size_t n = 40000;
+  const Text head = u"new string[9];\r\nformat(string, sizeof(string), \"";
+  const Text line = LongLine(n);
+  const Text mid = line.substr(0, n / 2) + u"Z" + line.substr(n / 2);
+  const Text cut = mid.substr(0, 3000) + mid.substr(9000);
+  const Text pasted = cut.substr(0, 5000) + LongLine(30000, u'A') + u"\r\n" + cut.substr(5000);
+  const SnippetWriteCase cases[] = {
+      {"a long line", head + line + u"\");", 0, 100},
+      {"a key at the end", head + line + u"z\");", 0, 1},
+      {"a key in the middle", head + mid + u"z\");", 0, 1},
+      {"6000 cut from the middle", head + cut + u"z\");", 0, 1},
+      {"a long line and a break pasted in", head + pasted + u"z\");", 0, 33},
+      {"the count, and the line's end cut",
+       u"new string[10];\r\nformat(string, sizeof(string), \"" + pasted.substr(0, 60000), 0, 3},
+      {"no longer long", head + line.substr(0, 16 * 1024 - 64) + u"\");", 2, 0},
+      {"long, with a lone LF", head + line + u"\n\");", 0, 100},
+      {"long, with a word joiner of its own", head + line + u"\x2060\");", 2, 0},
+  };
+  QPlainTextEdit* box = Box(ControlId::Text2);
+  std::vector<QString> before;
+  for (const SnippetWriteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(forms.WriteText(ControlId::Text2, c.text).ok);
+    // A lone LF reads back as the CR LF that the box makes of it.
+    Text read = c.text;
+    if (const std::size_t at = read.find(u"\n\")"); at != Text::npos) read.replace(at, 1, u"\r\n");
+    EXPECT_TRUE(Read(ControlId::Text2) == read);
+    const std::vector<QString> shown = Paragraphs(box);
+    if (c.paragraphs > 0) {
+      EXPECT_EQ(shown.size(), c.paragraphs) << "shown whole";
+    } else {
+      EXPECT_GT(shown.size(), 20u) << "in pieces";
+      for (const QString& p : shown) EXPECT_LE(p.size(), 2 * 1024) << "a piece";
+      std::size_t fresh = 0;
+      for (const QString& p : shown)
+        fresh += std::find(before.begin(), before.end(), p) == before.end();
+      EXPECT_LE(fresh, c.new_pieces) << "written in place, piece by piece";
+    }
+    // The end of the text, counted without the pieces' breaks.
+    box->moveCursor(QTextCursor::End);
+    EXPECT_EQ(static_cast<std::size_t>(SelStart(ControlId::Text2)), read.size());
+    before = shown;
+  }
+
+  // The box's own copy of a selection across pieces; then unlocked, typed
+  // over.
+  const Text text = head + mid + u"\");";
+  ASSERT_TRUE(forms.WriteText(ControlId::Text2, text).ok);
+  ASSERT_GT(Paragraphs(box).size(), 30u);
+  QTextCursor selection(box->document());
+  selection.setPosition(box->document()->findBlockByNumber(20).position() + 7);
+  selection.setPosition(5, QTextCursor::KeepAnchor);
+  box->setTextCursor(selection);
+  EXPECT_EQ(SelStart(ControlId::Text2), 5);
+  QGuiApplication::clipboard()->clear();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QGuiApplication::clipboard()->text();
+  // From the 6th character, the CR LF copied as LF, as Qt copies a break.
+  const QString from_the_text =
+      QString::fromStdU16String(text).mid(5).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  EXPECT_GT(copied.size(), 19 * 1024);
+  EXPECT_EQ(copied, from_the_text.left(copied.size()));
+  EXPECT_EQ(copied.count(u'\n'), 1) << "the text's break, none of the pieces'";
+  ASSERT_TRUE(forms.WriteLocked(ControlId::Text2, false).ok);
+  QTest::keyClicks(box, "y");
+  EXPECT_TRUE(Read(ControlId::Text2) ==
+              text.substr(0, 5) + u"y" +
+                  text.substr(5 + static_cast<std::size_t>(copied.size()) + 1))
+      << "the user's edit";
+  ASSERT_TRUE(forms.WriteLocked(ControlId::Text2, true).ok);
+}
+
+struct PieceKeysCase {
+  const char* what;
+  std::function<void(QPlainTextEdit*)> keys;
+  std::function<Text(Text, std::size_t)> expected;  // from the text, and the caret's offset
+};
+
+// In the message box a pasted line too long shows in pieces, and at the
+// start of a piece every key acts on the text as the line break between
+// pieces were not there, undo included.
+TEST_F(QtFormsTest, KeysAtAPieceOfThePastedLineActOnTheText) {
+  const Text text = u"top\r\n" + LongLine(40000) + u"\r\nend";
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    return [=](QPlainTextEdit* box) { QTest::keyClick(box, k, m); };
+  };
+  const auto then = [](auto first, auto second) {
+    return [=](QPlainTextEdit* box) { first(box), second(box); };
+  };
+  const PieceKeysCase cases[] = {
+      {"Backspace", key(Qt::Key_Backspace),
+       [](Text t, std::size_t o) { return t.erase(o - 1, 1); }},
+      {"Left, then a letter", then(key(Qt::Key_Left), key(Qt::Key_X)),
+       [](Text t, std::size_t o) { return t.insert(o, u"x"); }},
+      {"Left twice, then a letter",
+       then(then(key(Qt::Key_Left), key(Qt::Key_Left)), key(Qt::Key_X)),
+       [](Text t, std::size_t o) { return t.insert(o - 1, u"x"); }},
+      {"Left, then Delete", then(key(Qt::Key_Left), key(Qt::Key_Delete)),
+       [](Text t, std::size_t o) { return t.erase(o, 1); }},
+      {"Enter", key(Qt::Key_Return), [](Text t, std::size_t o) { return t.insert(o, u"\r\n"); }},
+      {"Shift+Left twice, then a letter",
+       then(then(key(Qt::Key_Left, Qt::ShiftModifier), key(Qt::Key_Left, Qt::ShiftModifier)),
+            key(Qt::Key_X)),
+       [](Text t, std::size_t o) { return t.replace(o - 1, 1, u"x"); }},
+      {"End of the piece before, then a letter",
+       then(key(Qt::Key_Up), then(key(Qt::Key_End), key(Qt::Key_X))),
+       [](Text t, std::size_t o) { return t.insert(o, u"x"); }},
+      {"Backspace, then undo", then(key(Qt::Key_Backspace), key(Qt::Key_Z, Qt::ControlModifier)),
+       [](Text t, std::size_t) { return t; }},
+  };
+  QPlainTextEdit* box = Box(ControlId::Text1);
+  for (const PieceKeysCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(forms.WriteText(ControlId::Text1, u"").ok);
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(text));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(Read(ControlId::Text1) == text);
+    ASSERT_GT(Paragraphs(box).size(), 30u) << "in pieces";
+    for (const QString& p : Paragraphs(box)) EXPECT_LE(p.size(), 2 * 1024) << "a piece";
+    // The start of a piece in the middle, one line down from the start of
+    // the piece before it.
+    box->setTextCursor(QTextCursor(box->document()->findBlockByNumber(10)));
+    const auto at = static_cast<std::size_t>(SelStart(ControlId::Text1));
+    ASSERT_EQ(at % 1024, 5u);  // "top", CR LF, then whole pieces
+    c.keys(box);
+    EXPECT_TRUE(Read(ControlId::Text1) == c.expected(text, at));
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(FromQString(QGuiApplication::clipboard()->text()) ==
+                FromQString(QString::fromStdU16String(c.expected(text, at))
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+        << "the box's own copy";
   }
 }
 

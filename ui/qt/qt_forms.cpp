@@ -173,7 +173,7 @@ QWidget* QtForms::CreateWidget(const ControlDescription& desc, QWidget* parent) 
   switch (desc.kind) {
     case ControlKind::TextBox:
       if (desc.multiline) {
-        auto* box = new QPlainTextEdit(parent);
+        auto* box = new TextBox(parent);
         box->setTabChangesFocus(true);
         const bool scrolls = desc.scroll_bars == ui::ScrollBars::Both;
         box->setLineWrapMode(scrolls ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
@@ -484,6 +484,8 @@ Status QtForms::ReadText(ControlId box, Text& out) {
     const QTextDocument* doc = edit->document();
     // The document keeps a paragraph break as U+2029; the handlers see CR LF.
     HandlerForm(doc->toRawText(), doc->blockCount(), out);
+    if (const auto* pieced = dynamic_cast<const TextBox*>(edit); pieced && pieced->pieces())
+      out = ui::WithoutPieces(out, kSoftBreak);
     return Status::Ok();
   }
   if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
@@ -502,7 +504,36 @@ Status QtForms::WriteText(ControlId box, const Text& text) {
     // written, and the box ends as a whole write (setPlainText) leaves it;
     // CR LF, lone CR and lone LF each make a break.
     const QSignalBlocker quiet(edit);
-    changed = writers_[static_cast<std::size_t>(box)]->Write(text, raise).changed;
+    PlainTextWriter& writer = *writers_[static_cast<std::size_t>(box)];
+    auto* pieced = dynamic_cast<TextBox*>(edit);
+    const bool pieces = pieced != nullptr && ShownInPieces(text);
+    if (pieces || (pieced != nullptr && pieced->pieces())) {
+      // What the box shows is not the text: whether the text changed is
+      // worked out from the text.
+      Text before;
+      if (raise) ReadText(box, before);
+      if (!pieces) {
+        writer.Write(text, false);
+      } else if (!pieced->pieces()) {
+        writer.Write(ui::InPieces(text, kSoftBreak), false);
+      } else {
+        // The pieces stay where they are, but for what changed.
+        Text shown;
+        if (const KeptText* kept = writer.kept())
+          shown = kept->Piece(0, kept->size());
+        else
+          HandlerForm(edit->document()->toRawText(), edit->document()->blockCount(), shown);
+        writer.Write(ShownAfter(shown, text), false);
+      }
+      pieced->set_pieces(pieces);
+      if (raise) {
+        Text after;
+        ReadText(box, after);
+        changed = after != before;
+      }
+    } else {
+      changed = writer.Write(text, raise).changed;
+    }
   } else if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
     const QString before = line->text();
     {
@@ -522,7 +553,10 @@ Status QtForms::ReadSelStart(ControlId box, std::int32_t& out) {
     // A break is one position in the document and two characters (CR LF) to
     // the handlers: before a position in paragraph n stand n breaks.
     const int start = edit->textCursor().selectionStart();
-    out = start + edit->document()->findBlock(start).blockNumber();
+    if (const auto* pieced = dynamic_cast<const TextBox*>(edit))
+      out = static_cast<std::int32_t>(pieced->TextOffset(start));
+    else
+      out = start + edit->document()->findBlock(start).blockNumber();
     return Status::Ok();
   }
   if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {

@@ -46,10 +46,11 @@ bool OnlyCrLfBreaks(TextView text) {
   return true;
 }
 
-// The document position of an offset into the handlers' form of the
-// document's text, where every break is CR LF: block k starts at offset
-// position + k. A binary search over the blocks, each found in logarithmic
-// time, where counting the CR LF pairs before the offset reads the text.
+}  // namespace
+
+// Block k starts at offset position + k. A binary search over the blocks,
+// each found in logarithmic time, where counting the CR LF pairs before the
+// offset reads the text.
 int DocumentPosition(const QTextDocument& doc, std::size_t offset) {
   const auto start = [&](int k) {
     return static_cast<std::size_t>(doc.findBlockByNumber(k).position()) +
@@ -66,6 +67,8 @@ int DocumentPosition(const QTextDocument& doc, std::size_t offset) {
   }
   return static_cast<int>(offset - static_cast<std::size_t>(low));
 }
+
+namespace {
 
 // How much more room than a text needs its copy may keep, so that a text
 // that grows by a little at a time is not copied anew each time.

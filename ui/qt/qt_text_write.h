@@ -16,8 +16,13 @@
 #include "ui/text_replacement.h"
 
 class QPlainTextEdit;
+class QTextDocument;
 
 namespace lettrimo::qt {
+
+// The document position of an offset into the handlers' form of the
+// document's text, where every break is CR LF.
+int DocumentPosition(const QTextDocument& doc, std::size_t offset);
 
 struct PlainTextWrite {
   bool changed = false;   // the content differs from what the box held
@@ -72,6 +77,10 @@ class PlainTextWriter {
   // `changed` is only worked out when asked for. The caller blocks the
   // box's signals if it wants none.
   PlainTextWrite Write(TextView text, bool want_changed);
+
+  // What the box holds in the handlers' form, where known without reading
+  // the box; else null.
+  const KeptText* kept() const { return kept_valid_ ? &kept_ : nullptr; }
 
  private:
   PlainTextWrite WriteWhole(TextView text, bool want_changed);
