@@ -3,6 +3,7 @@
 // pair, come out again to the unit, and offsets map both ways.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "ui/win32/win32_long_lines.h"
@@ -104,6 +105,49 @@ TEST(LongLinesTest, OffsetsMapBothWays) {
   EXPECT_EQ(map.ToText(first + 2), map.ToText(first));
   EXPECT_EQ(map.ToText(first + 3), map.ToText(first));
   EXPECT_EQ(map.ToText(shown.size()), text.size());
+}
+
+// Backspace just after a soft break and Delete just before one remove the
+// text's character beyond it, as WithoutPieces reads it: one unit, a pair,
+// or a line break; past pieces left empty; nothing at either end.
+TEST(LongLinesTest, KeysAtASoftBreakReachTheTextBeyondIt) {
+  struct Case {
+    const char* what;
+    const char16_t* shown;
+    std::size_t caret;
+    bool back;
+    std::optional<ShownRange> removed;
+    const char16_t* text_after;  // WithoutPieces of what is left
+  };
+  const Case cases[] = {
+      {"Backspace, a letter", u"ab\r\r\ncd", 5, true, ShownRange{1, 2}, u"acd"},
+      {"Delete, a letter", u"ab\r\r\ncd", 2, false, ShownRange{5, 6}, u"abd"},
+      {"Backspace, a pair", u"a\xD83D\xDE00\r\r\ncd", 6, true, ShownRange{1, 3}, u"acd"},
+      {"Delete, a pair", u"ab\r\r\n\xD83D\xDE00z", 2, false, ShownRange{5, 7}, u"abz"},
+      {"Backspace, a line break", u"a\r\n\r\r\ncd", 6, true, ShownRange{1, 3}, u"acd"},
+      {"Delete, a line break", u"ab\r\r\n\r\nd", 2, false, ShownRange{5, 7}, u"abd"},
+      {"Backspace past an empty piece", u"ab\r\r\n\r\r\ncd", 8, true, ShownRange{1, 2}, u"acd"},
+      {"Delete past an empty piece", u"ab\r\r\n\r\r\ncd", 2, false, ShownRange{8, 9}, u"abd"},
+      {"Backspace, nothing before", u"\r\r\ncd", 3, true, ShownRange{0, 0}, u"cd"},
+      {"Delete, nothing after", u"ab\r\r\n", 2, false, ShownRange{5, 5}, u"ab"},
+      {"Backspace inside a piece", u"ab\r\r\ncd", 6, true, std::nullopt, nullptr},
+      {"Delete inside a piece", u"ab\r\r\ncd", 1, false, std::nullopt, nullptr},
+      {"Backspace after a line break", u"ab\r\ncd", 4, true, std::nullopt, nullptr},
+      {"Delete before a line break", u"ab\r\ncd", 2, false, std::nullopt, nullptr},
+      {"Backspace at the start", u"ab", 0, true, std::nullopt, nullptr},
+      {"Delete at the end", u"ab", 2, false, std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<ShownRange> got = BeyondSoftBreak(c.shown, c.caret, c.back);
+    ASSERT_EQ(got.has_value(), c.removed.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->from, c.removed->from);
+    EXPECT_EQ(got->to, c.removed->to);
+    Text left(c.shown);
+    left.erase(got->from, got->to - got->from);
+    EXPECT_TRUE(WithoutPieces(left) == Text(c.text_after));
+  }
 }
 
 }  // namespace

@@ -235,6 +235,17 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
     const PaintScope paint(hwnd);
     return 0;
   }
+  // Backspace acts on the EDIT's WM_CHAR, Delete on its WM_KEYDOWN.
+  if (((message == WM_CHAR && wparam == VK_BACK) ||
+       (message == WM_KEYDOWN && wparam == VK_DELETE)) &&
+      self->control(*id).pieces) {
+    try {
+      if (self->PiecesKey(*id, message == WM_CHAR)) return 0;
+    } catch (...) {
+      self->Fatal("a text box");
+      return 0;
+    }
+  }
   // What goes to and from the clipboard leaves the soft breaks out.
   if ((message == WM_PASTE || message == WM_COPY || message == WM_CUT) &&
       self->control(*id).pieces) {
@@ -529,6 +540,32 @@ bool Win32Forms::PiecesClipboard(ControlId id, UINT message) {
   const Text copied = WithoutPieces(TextView(shown).substr(start, end - start));
   if (!ClipboardClear().ok || !ClipboardSetText(copied).ok) return true;
   if (message == WM_CUT) ::SendMessageW(box, WM_CLEAR, 0, 0);
+  return true;
+}
+
+// Backspace at the start of a piece and Delete at its end remove the text's
+// character beyond the soft break, where the EDIT's own key would remove only
+// the soft break and seem to do nothing. False where the EDIT's own serves:
+// a selection, a modifier that makes it another key, the caret at no soft
+// break. The caret stays on its side of the soft break.
+bool Win32Forms::PiecesKey(ControlId id, bool back) {
+  const HWND box = control(id).hwnd;
+  if (::GetWindowLongW(box, GWL_STYLE) & ES_READONLY) return false;
+  if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return false;
+  if (!back && ::GetKeyState(VK_SHIFT) < 0) return false;  // another key to the EDIT
+  DWORD start = 0, end = 0;
+  ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (start != end) return false;
+  const std::optional<ShownRange> range = BeyondSoftBreak(ShownText(box), start, back);
+  if (!range) return false;
+  if (range->from == range->to) return true;
+  const auto removed = static_cast<DWORD>(range->to - range->from);
+  // One removal the EDIT can undo, which puts the character back whole.
+  ::SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(range->from), static_cast<LPARAM>(range->to));
+  ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+  const DWORD caret = back ? start - removed : start;
+  ::SendMessageW(box, EM_SETSEL, caret, caret);
+  ::SendMessageW(box, EM_SCROLLCARET, 0, 0);
   return true;
 }
 

@@ -98,6 +98,7 @@ class Win32Forms : public ui::FormsRuntime {
   HWND MakeInputBox(bool wraps);
   bool SwapInputBox();
   bool PiecesClipboard(ui::ControlId id, UINT message);
+  bool PiecesKey(ui::ControlId id, bool back);
   Text ShownText(HWND box);
   void MapPieces(Control& c);
   Text SnippetInPieces(const Text& text) const;

@@ -36,6 +36,13 @@ namespace {
 constexpr char16_t kSoftBreak[] = u"\r\r\n";
 constexpr std::size_t kSoftBreakLength = 3;
 
+bool SoftBreakAt(TextView shown, std::size_t at) noexcept {
+  return shown.compare(at, kSoftBreakLength, kSoftBreak) == 0;
+}
+
+bool High(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
+bool Low(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+
 }  // namespace
 
 bool ShownWhole(TextView text) noexcept {
@@ -47,6 +54,31 @@ bool ShownWhole(TextView text) noexcept {
 Text InPieces(TextView text) { return ui::InPieces(text, kSoftBreak); }
 
 Text WithoutPieces(TextView shown) { return ui::WithoutPieces(shown, kSoftBreak); }
+
+std::optional<ShownRange> BeyondSoftBreak(TextView shown, std::size_t caret, bool back) noexcept {
+  if (caret > shown.size()) return std::nullopt;
+  if (back) {
+    if (caret < kSoftBreakLength || !SoftBreakAt(shown, caret - kSoftBreakLength))
+      return std::nullopt;
+    // Past the soft breaks of any pieces left empty.
+    std::size_t end = caret - kSoftBreakLength;
+    while (end >= kSoftBreakLength && SoftBreakAt(shown, end - kSoftBreakLength))
+      end -= kSoftBreakLength;
+    std::size_t length = end == 0 ? 0 : 1;
+    if (end >= 2 && ((shown[end - 2] == u'\r' && shown[end - 1] == u'\n') ||
+                     (High(shown[end - 2]) && Low(shown[end - 1]))))
+      length = 2;
+    return ShownRange{end - length, end};
+  }
+  if (!SoftBreakAt(shown, caret)) return std::nullopt;
+  std::size_t from = caret + kSoftBreakLength;
+  while (SoftBreakAt(shown, from)) from += kSoftBreakLength;
+  std::size_t length = from == shown.size() ? 0 : 1;
+  if (from + 1 < shown.size() && ((shown[from] == u'\r' && shown[from + 1] == u'\n') ||
+                                  (High(shown[from]) && Low(shown[from + 1]))))
+    length = 2;
+  return ShownRange{from, from + length};
+}
 
 PieceMap::PieceMap() : ui::PieceMap(kSoftBreakLength) {}
 

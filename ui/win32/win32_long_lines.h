@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "snippet/snippet.h"
@@ -65,6 +66,17 @@ bool ShownWhole(TextView text) noexcept;
 Text InPieces(TextView text);
 // What a box shows, without its soft breaks.
 Text WithoutPieces(TextView shown);
+
+// What Backspace (`back`) or Delete removes from `shown` with the caret at
+// `caret` next to a soft break: the text's character beyond it (a surrogate
+// pair or a CR LF as one), where the box's own key would remove only the
+// soft break. Empty where there is no such character; nullopt where the
+// caret stands at no soft break and the key is the box's own.
+struct ShownRange {
+  std::size_t from;
+  std::size_t to;
+};
+std::optional<ShownRange> BeyondSoftBreak(TextView shown, std::size_t caret, bool back) noexcept;
 
 // Offsets in what the box shows against offsets in its text.
 class PieceMap : public ui::PieceMap {
