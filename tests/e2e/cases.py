@@ -833,6 +833,58 @@ def long_line_cut_and_its_own_soft_break(r):
                 r.copy_digest("Command3", snippet("string", len(own), own))
 
 
+def keys_at_a_piece_of_a_long_line(r):
+    """Both boxes show a line over 16 Ki in pieces, each ended by a soft
+    break of the runtime's own. Backspace at the start of a piece removes
+    the text's character before the break, a surrogate pair as one, and
+    undo puts it back; Delete at the end of the piece before removes the
+    character after the break; a letter typed there goes in between. The
+    text and the counter are exact after each key."""
+    n = 19 * 1024 + 4  # the last piece: four letters
+    base = harness.generated_text(n, n + 2)  # one line
+    head, pair, tail = base[:n - 6], "\U0001F600", base[n - 4:]
+    message = head + pair + tail  # the pair just before the last soft break
+    start = n - 4  # of the last piece, in UTF-16 units
+
+    def caret_back_from_the_end(lefts, counter):
+        """A Copy button has the focus: back in the box, Left from its end
+        over letters only, then the caret where the steps left it. Left
+        steps over a soft break as one, from a piece's start to the end of
+        the piece before."""
+        r.d.click("Text1")
+        r.d.key("ctrl+End")
+        r.d.key(*["Left"] * lefts)
+        r.expect_counter(counter)
+
+    r.paste("Text1", message)
+    r.expect_counter_after(n, 60)
+    r.d.key("ctrl+End")
+    r.expect_counter(n)
+    r.d.key(*["Left"] * len(tail))
+    r.expect_counter(start)
+    r.d.key("BackSpace")
+    r.expect_counter(start - 2)
+    r.copy_digest("Command4", head + tail)
+    r.d.click("Text1")
+    r.d.key("ctrl+z")
+    r.copy_digest("Command4", message)
+
+    caret_back_from_the_end(len(tail), start)
+    r.d.key("BackSpace")
+    r.expect_counter(start - 2)
+    r.copy_digest("Command4", head + tail)
+    caret_back_from_the_end(len(tail) + 1, start - 2)  # the end of the piece before
+    r.d.key("Delete")
+    r.expect_counter(start - 2)
+    r.copy_digest("Command4", head + tail[1:])
+    caret_back_from_the_end(len(tail), start - 2)  # three letters, then the break
+    r.d.type("x")
+    after = head + "x" + tail[1:]
+    r.expect_counter(start - 1)
+    r.copy_digest("Command4", after)
+    r.copy_digest("Command3", snippet("string", start - 1, after))  # the caret at the change
+
+
 def long_name_idles(r):
     """A name of 1 Mi and 10 Mi in one line: pasted, it settles, and while
     the name box keeps the focus the program uses no more of a core than
@@ -1724,6 +1776,7 @@ CASES = [
     Case("long line: cut, and a CR CR LF of its own", long_line_cut_and_its_own_soft_break,
          runtimes=("win32",),
          why_only="the pieces are the Windows box's; Qt keeps no lone CR"),
+    Case("long line: keys at a piece act on the text", keys_at_a_piece_of_a_long_line),
     Case("long name idles", long_name_idles, runtimes=("qt",),
          why_only="reads the program's CPU time from /proc, where the Qt program is the "
          "process the driver started"),
