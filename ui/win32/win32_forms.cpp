@@ -556,6 +556,12 @@ bool Win32Forms::PiecesKey(ControlId id, bool back) {
   DWORD start = 0, end = 0;
   ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   if (start != end) return false;
+  // A soft break ends a line of the box: away from a line's edge the key is
+  // the EDIT's own, and the text is not read.
+  const LRESULT line = ::SendMessageW(box, EM_LINEFROMCHAR, start, 0);
+  DWORD edge = static_cast<DWORD>(::SendMessageW(box, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+  if (!back) edge += static_cast<DWORD>(::SendMessageW(box, EM_LINELENGTH, start, 0));
+  if (start != edge) return false;
   const std::optional<ShownRange> range = BeyondSoftBreak(ShownText(box), start, back);
   if (!range) return false;
   if (range->from == range->to) return true;
