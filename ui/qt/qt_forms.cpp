@@ -517,12 +517,13 @@ Status QtForms::WriteText(ControlId box, const Text& text) {
       } else if (!pieced->pieces()) {
         writer.Write(ui::InPieces(text, kSoftBreak), false);
       } else {
-        // The pieces stay where they are, but for what changed.
-        Text shown;
-        if (const KeptText* kept = writer.kept())
-          shown = kept->Piece(0, kept->size());
-        else
-          HandlerForm(edit->document()->toRawText(), edit->document()->blockCount(), shown);
+        // The pieces stay where they are, but for what changed. What the box
+        // shows holds the joiner, so the writer keeps it wide, as it is.
+        const KeptText* kept = writer.kept();
+        Text read;
+        if (kept == nullptr || kept->narrow())
+          HandlerForm(edit->document()->toRawText(), edit->document()->blockCount(), read);
+        const TextView shown = kept != nullptr && !kept->narrow() ? kept->wide() : TextView(read);
         writer.Write(ShownAfter(shown, text), false);
       }
       pieced->set_pieces(pieces);
