@@ -36,6 +36,7 @@ constexpr std::array<ControlDescription, kControlCount> MakeTable() {
   ControlDescription text2 = Box(ControlId::Text2, "Text2", 120, 3360, 5535, 735, 4, u"");
   text2.multiline = true;
   text2.scroll_bars = ScrollBars::Both;
+  text2.long_lines_in_pieces = true;
   text2.locked = true;
 
   ControlDescription timer{ControlId::Timer, "Timer", ControlKind::Timer, 0, 0, 0, 0, -1, u""};
@@ -43,6 +44,7 @@ constexpr std::array<ControlDescription, kControlCount> MakeTable() {
 
   ControlDescription text1 = Box(ControlId::Text1, "Text1", 120, 600, 5535, 1965, 0, u"");
   text1.multiline = true;
+  text1.long_lines_in_pieces = true;
 
   ControlDescription label2 =
       Caption(ControlId::Label2, "Label2", 0, 4800, 5895, 255, 2,

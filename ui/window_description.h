@@ -65,6 +65,10 @@ struct ControlDescription {
   Align align = Align::Left;
   bool multiline = false;
   ScrollBars scroll_bars = ScrollBars::None;
+  // A multi-line box that shows a line longer than it can lay out fast in
+  // pieces (ui/long_lines.h): the runtime reads and writes it through its
+  // pieced-box adapter.
+  bool long_lines_in_pieces = false;
   bool locked = false;
   bool graphical = false;
   int interval_ms = 0;  // timer

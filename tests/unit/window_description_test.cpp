@@ -99,6 +99,9 @@ TEST(ControlTable, InitialValuesAndSettings) {
   const ControlDescription& text2 = DescriptionOf(ControlId::Text2);
   EXPECT_TRUE(text2.multiline && text2.locked);
   EXPECT_EQ(text2.scroll_bars, ScrollBars::Both);
+  // Only the two multi-line boxes show a long line in pieces.
+  for (const ControlDescription& desc : ControlTable())
+    EXPECT_EQ(desc.long_lines_in_pieces, desc.multiline) << desc.name;
   EXPECT_FALSE(text2.has_back_colour);
   EXPECT_EQ(DescriptionOf(ControlId::Label1).text, u"Characters: 200");
   EXPECT_EQ(DescriptionOf(ControlId::Label1).align, Align::Left);
