@@ -885,6 +885,99 @@ def keys_at_a_piece_of_a_long_line(r):
     r.copy_digest("Command3", snippet("string", start - 1, after))  # the caret at the change
 
 
+LINE_20K = 20000
+
+
+def a_20k_line_pasted(r):
+    """The base state of the long-line paths: a 20,000-character line with
+    no break pasted into a fresh window's message box with Ctrl+V."""
+    line = harness.generated_text(LINE_20K, LINE_20K + 2)
+    r.d.set_clipboard_generated(LINE_20K, LINE_20K + 2)
+    r.d.click("Text1")
+    r.d.key("ctrl+v")
+    r.expect_counter_after(LINE_20K, 60)
+    return line
+
+
+def long_line_paths_keep_the_text(r):
+    """Every path a user has through a box that shows a long line in pieces
+    gives the text back exactly, never a soft break: typed characters that
+    look like one, the box's own copy and cut keys (Ctrl+Insert, Shift+
+    Delete: Wine's edit box runs them without a message), Ctrl+Delete at a
+    piece's end, and what a screen reader reads."""
+    def fresh():
+        r.d.stop()
+        r.d.start()
+        return a_20k_line_pasted(r)
+
+    with r.t.subTest("a joiner and a line break typed at the end"):
+        line = a_20k_line_pasted(r)
+        r.d.key("ctrl+End")
+        r.paste(None, "\u2060")  # (xdotool types no U+2060 on every keymap)
+        r.expect_counter_after(LINE_20K + 1, 60)
+        r.d.key("Return")
+        r.d.type("b")
+        own = line + "\u2060\r\nb"
+        r.expect_counter_after(len(own), 60)
+        r.copy_digest("Command4", own)
+    with r.t.subTest("Ctrl+Delete at the end of a piece"):
+        line = fresh()
+        r.d.key("ctrl+Home")
+        r.d.set_caret("Text1", 1024)
+        r.expect_counter(1024)
+        r.d.key("ctrl+Delete")
+        # The rest of the word (here the rest of the line), or nothing; never
+        # a line break the user did not type.
+        r.settle()
+        r.d.set_clipboard("before the copy")
+        r.d.click("Command4")
+        allowed = {digest(line[:1024]), digest(line)}
+        r.wait(lambda: r.d.clipboard_digest() in allowed,
+               f"the message, or its first piece, on the clipboard ({allowed})", 60)
+    with r.t.subTest("Ctrl+Insert of the whole"):
+        line = fresh()
+        r.d.set_clipboard("before the copy")
+        r.d.key("ctrl+a", "ctrl+Insert")
+        want = digest(line)
+        r.wait(lambda: r.d.clipboard_digest() == want, f"the copy on the clipboard ({want})", 60)
+    with r.t.subTest("Shift+Delete of the whole"):
+        r.d.click("Text1")
+        r.d.set_clipboard("before the cut")
+        r.d.key("ctrl+a", "shift+Delete")
+        want = digest(line)
+        r.wait(lambda: r.d.clipboard_digest() == want, f"the cut on the clipboard ({want})", 60)
+        r.expect_counter_after(0, 60)
+    if r.runtime == "win32":
+        with r.t.subTest("a screen reader reads the message"):
+            line = fresh()
+            r.wait(lambda: r.d.accessible_value("Text1") == line,
+                   "the message box's accessible value to be the message", 60)
+
+
+def long_line_insert_keys_on_windows(r):
+    """Wine's edit box pastes on Shift+Insert by itself: a CR CR LF pasted
+    so is the text's, and a long line pasted so into a fresh window goes
+    in pieces, into the box that does not wrap, as Ctrl+V's does."""
+    with r.t.subTest("a CR CR LF pasted with Shift+Insert"):
+        line = a_20k_line_pasted(r)
+        r.d.key("ctrl+End")
+        r.d.set_clipboard("x\r\r\ny")
+        r.d.key("shift+Insert")
+        own = line + "x\r\r\ny"
+        r.expect_counter_after(len(own), 60)
+        r.copy_digest("Command4", own)
+    with r.t.subTest("a long line pasted with Shift+Insert"):
+        r.d.stop()
+        r.d.start()
+        line = harness.generated_text(LINE_20K, LINE_20K + 2)
+        r.d.set_clipboard_generated(LINE_20K, LINE_20K + 2)
+        r.d.click("Text1")
+        r.d.key("shift+Insert")
+        r.expect_counter_after(LINE_20K, 60)
+        r.wait(lambda: "\r\r\n" in r.d.text("Text1"), "the box to show the line in pieces", 60)
+        r.copy_digest("Command4", line)
+
+
 def long_name_idles(r):
     """A name of 1 Mi and 10 Mi in one line: pasted, it settles, and while
     the name box keeps the focus the program uses no more of a core than
@@ -1777,6 +1870,10 @@ CASES = [
          runtimes=("win32",),
          why_only="the pieces are the Windows box's; Qt keeps no lone CR"),
     Case("long line: keys at a piece act on the text", keys_at_a_piece_of_a_long_line),
+    Case("long line: every path keeps the text", long_line_paths_keep_the_text, timeout=60),
+    Case("long line: Wine's own Insert keys", long_line_insert_keys_on_windows,
+         runtimes=("win32",), why_only="Shift+Insert is a paste like Ctrl+V's on Qt; the "
+         "CR CR LF is the Windows box's soft break"),
     Case("long name idles", long_name_idles, runtimes=("qt",),
          why_only="reads the program's CPU time from /proc, where the Qt program is the "
          "process the driver started"),

@@ -212,6 +212,10 @@ class Driver:
         "focused", "read_only"}."""
         raise NotImplementedError
 
+    def accessible_value(self, name):
+        """A text box's text as a screen reader reads it."""
+        raise NotImplementedError
+
     def press(self, name):
         """A button's Press action, as a screen reader runs it."""
         raise NotImplementedError
@@ -654,6 +658,9 @@ class Win32Driver(Driver):
                 "actions": [acc["default_action"]] if acc["default_action"] else [],
                 "focused": bool(state & self.STATE_FOCUSED),
                 "read_only": bool(state & self.STATE_READONLY)}
+
+    def accessible_value(self, name):
+        return self.probe("acc", self.ids[name])["value"]
 
     def press(self, name):
         hr = self.probe("acc-do", self.ids[name])["hr"]

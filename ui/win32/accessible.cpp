@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "snippet/snippet.h"
+
 namespace lettrimo::win32 {
 namespace {
 
@@ -93,6 +95,17 @@ class ControlAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) noexcept override {
     // A label's value is its caption, so the counter's follows the caret.
     if (IsSelf(child) && desc_.kind == ControlKind::Label) return WindowTextBstr(hwnd_, value);
+    // A box's value is its text as the runtime reads it: never the soft
+    // breaks of a long line shown in pieces.
+    if (IsSelf(child) && desc_.kind == ControlKind::TextBox) {
+      try {
+        Text text;
+        if (::SendMessageW(hwnd_, kReadTextMessage, 0, reinterpret_cast<LPARAM>(&text)) == TRUE)
+          return Bstr(text, value);
+      } catch (...) {
+        return E_OUTOFMEMORY;
+      }
+    }
     return system_->get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) noexcept override {

@@ -13,6 +13,10 @@
 
 namespace lettrimo::win32 {
 
+// Sent to a text box: its text, as the runtime reads it (a long line's soft
+// breaks left out), into the Text at lparam; TRUE where it answered.
+inline constexpr UINT kReadTextMessage = WM_APP + 2;
+
 // The answer to WM_GETOBJECT sent to a control's window, or nothing where the
 // control's own procedure answers (other objects than the client area, and
 // controls without an accessible name or description). Pressing a button

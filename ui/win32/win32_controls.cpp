@@ -139,55 +139,25 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
     if (const auto answer = AnswerGetObject(hwnd, ui::DescriptionOf(*id), wparam, lparam))
       return *answer;
   }
-  if (ui::DescriptionOf(*id).kind == ControlKind::CommandButton) {
-    try {
+  try {
+    if (ui::DescriptionOf(*id).kind == ControlKind::CommandButton)
       return self->OnButtonMouse(hwnd, *id, original, message, wparam, lparam);
-    } catch (...) {
-      self->Fatal("a button");
-      return ::CallWindowProcW(original, hwnd, message, wparam, lparam);
+    if (ui::DescriptionOf(*id).kind == ControlKind::TextBox) {
+      if (const auto answer = self->OnBoxMessage(hwnd, *id, message, wparam, lparam))
+        return *answer;
     }
-  }
-  // A paste that brings a line too long to wrap goes into a box that does
-  // not wrap, which takes the input box's place first.
-  if (message == WM_PASTE && *id == ControlId::Text1 && !self->long_lines_ &&
-      ClipboardHasLongLine(hwnd) && self->SwapInputBox())
-    return ::SendMessageW(self->control(ControlId::Text1).hwnd, WM_PASTE, wparam, lparam);
-  // An EDIT drops what it measured of its lines at each paint and measures
-  // every line in view again, even with nothing to paint: a line of millions
-  // of characters costs seconds. A paint with nothing in it (one asked for
-  // twice, from two threads) only validates the box.
-  if (message == WM_PAINT && wparam == 0 && !::GetUpdateRect(hwnd, nullptr, FALSE)) {
-    const PaintScope paint(hwnd);
+  } catch (...) {
+    self->Fatal(ui::DescriptionOf(*id).kind == ControlKind::CommandButton ? "a button"
+                                                                          : "a text box");
     return 0;
   }
-  // Backspace acts on the EDIT's WM_CHAR, Delete on its WM_KEYDOWN.
-  if (((message == WM_CHAR && wparam == VK_BACK) ||
-       (message == WM_KEYDOWN && wparam == VK_DELETE)) &&
-      self->control(*id).pieces) {
-    try {
-      if (self->PiecesKey(*id, message == WM_CHAR)) return 0;
-    } catch (...) {
-      self->Fatal("a text box");
-      return 0;
-    }
-  }
-  // What goes to and from the clipboard leaves the soft breaks out.
-  if ((message == WM_PASTE || message == WM_COPY || message == WM_CUT) &&
-      self->control(*id).pieces) {
-    try {
-      if (self->PiecesClipboard(*id, message)) return 0;
-    } catch (...) {
-      self->Fatal("a text box");
-      return 0;
-    }
-  }
-  // A multi-line box reports no EN_CHANGE for these.
-  if ((message == WM_SETTEXT || message == EM_SETHANDLE) && self->writing_ == 0) {
-    self->control(*id).writer.Forget();
-    self->control(*id).map_stale = true;
-  }
-  LRESULT result = ::CallWindowProcW(original, hwnd, message, wparam, lparam);
-  if (message == WM_GETDLGCODE) {
+  return self->CallOriginal(hwnd, *id, message, wparam, lparam);
+}
+
+LRESULT Win32Forms::CallOriginal(HWND hwnd, ControlId id, UINT message, WPARAM wparam,
+                                 LPARAM lparam) {
+  LRESULT result = ::CallWindowProcW(control(id).original_proc, hwnd, message, wparam, lparam);
+  if (message == WM_GETDLGCODE && ui::DescriptionOf(id).kind == ControlKind::TextBox) {
     // Tab moves the focus on, also out of a multi-line box, and Escape is not
     // the box's: a multi-line edit in dialog mode would close the window.
     result &= ~static_cast<LRESULT>(DLGC_WANTTAB);
@@ -197,6 +167,77 @@ LRESULT CALLBACK Win32Forms::ControlProc(HWND hwnd, UINT message, WPARAM wparam,
       result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
   }
   return result;
+}
+
+std::optional<LRESULT> Win32Forms::OnBoxMessage(HWND box, ControlId id, UINT message, WPARAM wparam,
+                                                LPARAM lparam) {
+  PiecedBox& pieced = control(id).box;
+  const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+  const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+  switch (message) {
+    case kReadTextMessage: {
+      // A screen reader's question: the text, never the soft breaks.
+      auto* out = reinterpret_cast<Text*>(lparam);
+      return out != nullptr && ReadText(id, *out).ok ? TRUE : FALSE;
+    }
+    case WM_PAINT:
+      // An EDIT drops what it measured of its lines at each paint and
+      // measures every line in view again, even with nothing to paint: a
+      // line of millions of characters costs seconds. A paint with nothing
+      // in it (one asked for twice, from two threads) only validates the box.
+      if (wparam == 0 && !::GetUpdateRect(box, nullptr, FALSE)) {
+        const PaintScope paint(box);
+        return 0;
+      }
+      return std::nullopt;
+    case WM_KEYDOWN:
+      // Wine's EDIT pastes on Shift+Insert without a WM_PASTE: the same
+      // paste as Ctrl+V, which may take a long line in pieces at once.
+      if (wparam == VK_INSERT && shift && !ctrl) return ::SendMessageW(box, WM_PASTE, 0, 0);
+      if (wparam == VK_DELETE && !shift && ::GetKeyState(VK_MENU) >= 0 &&
+          pieced.OnDeleteKey(box, ctrl ? ui::DeleteKey::WordDelete : ui::DeleteKey::Delete))
+        return 0;
+      return std::nullopt;
+    case WM_CHAR:
+      // Backspace acts on WM_CHAR: VK_BACK, or DEL with Ctrl.
+      if ((wparam == VK_BACK || wparam == 0x7F) &&
+          pieced.OnDeleteKey(
+              box, wparam == VK_BACK ? ui::DeleteKey::Backspace : ui::DeleteKey::WordBackspace))
+        return 0;
+      return std::nullopt;
+    case WM_PASTE:
+      if (PasteInPieces(id)) return 0;
+      return std::nullopt;
+    case WM_COPY:
+    case WM_CUT:
+      // The copy as the EDIT makes it; what lands on the clipboard is then
+      // taken care of (WM_CLIPBOARDUPDATE), and here at once, for these.
+      {
+        const LRESULT result = CallOriginal(box, id, message, wparam, lparam);
+        pieced.OnClipboardLanded(box, window());
+        return result;
+      }
+    case WM_UNDO:
+    case EM_UNDO:
+    case WM_SYSKEYDOWN: {
+      // Undo brings back what the box showed, soft breaks included (Alt+
+      // Backspace is the EDIT's undo too).
+      if (message == WM_SYSKEYDOWN && wparam != VK_BACK) return std::nullopt;
+      ++undoing_;
+      const LRESULT result = CallOriginal(box, id, message, wparam, lparam);
+      --undoing_;
+      return result;
+    }
+    case WM_SETTEXT:
+    case EM_SETHANDLE: {
+      // A multi-line box reports no EN_CHANGE for these: from another
+      // program, the change is taken in as the user's.
+      const LRESULT result = CallOriginal(box, id, message, wparam, lparam);
+      if (writing_ == 0 && !pieced.writing()) pieced.OnChanged(box, ui::EditSource::User);
+      return result;
+    }
+    default: return std::nullopt;
+  }
 }
 
 void Win32Forms::Subclass(ControlId id) {

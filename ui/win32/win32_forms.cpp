@@ -145,6 +145,13 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
     case kCheckLongLinesMessage: OnCheckLongLines(); return 0;
+    case WM_CLIPBOARDUPDATE:
+      // What a box put on the clipboard by itself (the keys the EDIT runs
+      // without a message, its menu) has the soft breaks taken out.
+      for (const ControlDescription& desc : ui::ControlTable())
+        if (desc.long_lines_in_pieces)
+          control(desc.id).box.OnClipboardLanded(control(desc.id).hwnd, window());
+      return 0;
     default: return ::DefWindowProcW(window(), message, wparam, lparam);
   }
 }
@@ -157,6 +164,10 @@ bool Win32Forms::OnCreate() {
   if (timer.enabled && !StartTimer(static_cast<UINT>(timer.interval_ms)))
     return CreationFailed(timer.name, ui::InterfaceName(timer.kind));
   ticking_ = timer.enabled;
+  // What a box copies by itself lands on the clipboard before the runtime
+  // hears of it (WM_CLIPBOARDUPDATE). Without it, only the copies that go
+  // through WM_COPY and WM_CUT leave the soft breaks out.
+  ::AddClipboardFormatListener(window());
   if (dpi_ != SystemDpi()) PlaceWindow(dpi_, nullptr);
   created_ = true;
   return true;
@@ -164,6 +175,7 @@ bool Win32Forms::OnCreate() {
 
 void Win32Forms::OnDestroy() {
   ::KillTimer(window(), kTimerId);
+  ::RemoveClipboardFormatListener(window());
   // The controls get their own procedures back before they go.
   for (const ControlDescription& desc : ui::ControlTable())
     if (control(desc.id).hwnd != nullptr) Unsubclass(desc.id);
@@ -211,10 +223,12 @@ void Win32Forms::OnCommand(int id, int code) {
   if (kind == ControlKind::CommandButton && code == BN_CLICKED) {
     events_.Raise(control_id, ui::Event::Click);
   } else if (kind == ControlKind::TextBox && code == EN_CHANGE && writing_ == 0) {
-    if (control_id == ControlId::Text1) CheckLongLines();
     // The runtime raises Change itself for its own writes.
-    control(control_id).writer.Forget();
-    control(control_id).map_stale = true;
+    PiecedBox& box = control(control_id).box;
+    if (box.writing()) return;
+    box.OnChanged(control(control_id).hwnd,
+                  undoing_ > 0 ? ui::EditSource::History : ui::EditSource::User);
+    CheckLongLines();
     events_.Raise(control_id, ui::Event::Change);
   }
 }
@@ -222,34 +236,17 @@ void Win32Forms::OnCommand(int id, int code) {
 // --- The operations.
 
 Status Win32Forms::ReadText(ControlId box, Text& out) {
-  const HWND h = control(box).hwnd;
-  ::SetLastError(0);
-  const int length = ::GetWindowTextLengthW(h);
-  if (length == 0 && ::GetLastError() != 0) return LastError();
-  out.assign(static_cast<std::size_t>(length), u'\0');
-  if (length == 0) return Status::Ok();
-  // The string's own terminator slot takes the NUL that GetWindowText adds.
-  const int got = ::GetWindowTextW(h, Wide(out), length + 1);
-  if (got == 0) return LastError();
-  out.resize(static_cast<std::size_t>(got));
   Control& c = control(box);
-  if (c.pieces) {
-    c.map.Reset(out);
-    c.map_stale = false;
-    Text text = WithoutPieces(out);
-    if (box == ControlId::Text1) {
-      read_shown_ = std::move(out);
-      read_text_ = text;
-    }
-    out = std::move(text);
-  }
+  if (!c.box.Read(c.hwnd, out)) return LastError();
   return Status::Ok();
 }
 
-// The snippet in pieces. Where it holds the message as last read, the
-// message goes in as the input box shows it: a key typed anywhere in the
-// message then changes one piece of the snippet too, not every piece after
-// it.
+// The input box shows pieces while the box that does not wrap stands in;
+// a box that never wraps shows them whenever it holds a long line.
+bool Win32Forms::MayShowPieces(ControlId id) const {
+  const ControlDescription& desc = ui::DescriptionOf(id);
+  return desc.long_lines_in_pieces && (desc.scroll_bars == ui::ScrollBars::Both || long_lines_);
+}
 
 Status Win32Forms::WriteText(ControlId box, const Text& text) {
   Control& c = control(box);
@@ -262,35 +259,17 @@ Status Win32Forms::WriteText(ControlId box, const Text& text) {
       explicit Writing(int& d) : depth(++d) {}
       ~Writing() { --depth; }
     } writing(writing_);
-    // The input box while it does not wrap, and the snippet box, show a
-    // line too long in pieces.
-    const bool pieces =
-        (box == ControlId::Text1
-             ? long_lines_
-             : box == ControlId::Text2 &&
-                   HasLongLine(reinterpret_cast<const wchar_t*>(text.data()), text.size())) &&
-        !ShownWhole(text);
-    if (pieces || c.pieces) c.map_stale = true;
-    c.pieces = pieces;
-    ok = !pieces                   ? c.writer.Write(c.hwnd, text, &changed)
-         : box == ControlId::Text2 ? c.writer.Write(c.hwnd, SnippetInPieces(text), &changed)
-                                   : c.writer.Write(c.hwnd, InPieces(text), &changed);
+    ok = c.box.Write(c.hwnd, text, MayShowPieces(box), &changed);
   }
   if (!ok) return LastError();
-  if (box == ControlId::Text1 && changed) CheckLongLines();
+  if (changed) CheckLongLines();
   events_.Written(box, changed);
   return Status::Ok();
 }
 
 Status Win32Forms::ReadSelStart(ControlId box, std::int32_t& out) {
-  DWORD start = 0;
-  DWORD end = 0;
-  // The pointer form: the return value holds only 16 bits of each offset.
   Control& c = control(box);
-  ::SendMessageW(c.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-  MapPieces(c);
-  out = static_cast<std::int32_t>(c.pieces ? c.map.ToText(start) : start);
+  out = static_cast<std::int32_t>(c.box.SelStart(c.hwnd));
   return Status::Ok();
 }
 

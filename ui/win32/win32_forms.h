@@ -14,8 +14,7 @@
 #include "ui/runtime_events.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/handles.h"
-#include "ui/win32/win32_long_lines.h"
-#include "ui/win32/win32_text_write.h"
+#include "ui/win32/win32_pieced_box.h"
 #include "ui/window_description.h"
 
 namespace lettrimo::win32 {
@@ -68,12 +67,8 @@ class Win32Forms : public ui::FormsRuntime {
     WNDPROC original_proc = nullptr;  // the class's, while the runtime's stands in
     ui::Colour back_colour = 0;
     bool has_back_colour = false;
-    Text caption;          // labels: what is shown, so an unchanged caption costs nothing
-    TextBoxWriter writer;  // text boxes: writes only what changed
-    // Text boxes: a line too long shown in pieces (win32_long_lines.h).
-    bool pieces = false;
-    PieceMap map;           // while pieces, unless map_stale
-    bool map_stale = true;  // the box changed since map was made
+    Text caption;   // labels: what is shown, so an unchanged caption costs nothing
+    PiecedBox box;  // text boxes: every read and write, pieces or not
   };
 
   static LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM) noexcept;
@@ -90,6 +85,11 @@ class Win32Forms : public ui::FormsRuntime {
   void OnDpiChanged(int dpi, const RECT& suggested);
   LRESULT OnButtonMouse(HWND button, ui::ControlId id, WNDPROC original, UINT message,
                         WPARAM wparam, LPARAM lparam);
+  // A text box's messages before its own procedure; nullopt where it runs
+  // them as it does.
+  std::optional<LRESULT> OnBoxMessage(HWND box, ui::ControlId id, UINT message, WPARAM wparam,
+                                      LPARAM lparam);
+  LRESULT CallOriginal(HWND hwnd, ui::ControlId id, UINT message, WPARAM wparam, LPARAM lparam);
   void Subclass(ui::ControlId id);
   void Unsubclass(ui::ControlId id);
   HFONT FontFor(const ui::ControlDescription& desc) const;
@@ -97,11 +97,11 @@ class Win32Forms : public ui::FormsRuntime {
   bool CreateControls();
   HWND MakeInputBox(bool wraps);
   bool SwapInputBox();
-  bool PiecesClipboard(ui::ControlId id, UINT message);
-  bool PiecesKey(ui::ControlId id, bool back);
-  Text ShownText(HWND box);
-  void MapPieces(Control& c);
-  Text SnippetInPieces(const Text& text) const;
+  // A paste into a box that may show pieces: a long line goes in in pieces
+  // at once, not laid out whole first. False where the box's own serves.
+  bool PasteInPieces(ui::ControlId id);
+  // Whether a box shows a long line in pieces when it holds one.
+  bool MayShowPieces(ui::ControlId id) const;
   void CheckLongLines();
   void OnCheckLongLines();
   void ApplyDpi(int dpi);
@@ -132,11 +132,8 @@ class Win32Forms : public ui::FormsRuntime {
   // does not wrap (win32_long_lines.h).
   bool long_lines_ = false;
   bool long_lines_check_ = false;  // a check whether it still must be is posted
-  // The input box's text as last read while it showed pieces, and what it
-  // showed: the snippet box shows the message in the same pieces.
-  Text read_text_;
-  Text read_shown_;
-  int writing_ = 0;  // >0 while the runtime itself writes a box's text
+  int writing_ = 0;                // >0 while the runtime itself writes a box's text
+  int undoing_ = 0;                // >0 while a box runs its undo
   std::string creation_error_;
   bool created_ = false;
   bool ticking_ = false;  // the timer runs: the window is shown

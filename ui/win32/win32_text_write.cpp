@@ -183,9 +183,9 @@ bool InLongLine(TextView text, std::size_t at) {
   while (start > 0 && !is_break(text[start - 1])) --start;
   std::size_t end = std::min(at, text.size());
   while (end < text.size() && !is_break(text[end])) {
-    if (++end - start > kLongLine) return true;
+    if (++end - start > ui::kLongLine) return true;
   }
-  return end - start > kLongLine;
+  return end - start > ui::kLongLine;
 }
 
 }  // namespace
