@@ -49,6 +49,9 @@ class Host {
   virtual void CaretToEnd(ControlId box) = 0;
   virtual void CaretToStart(ControlId box) = 0;
   virtual void SelectAll(ControlId box) = 0;
+  // What a box shows, in the handlers' CR LF form: a long line may show
+  // in pieces there, with the runtime's soft breaks between them.
+  virtual Text Shown(ControlId box) = 0;
   // How often the label's caption has been put on screen since start.
   virtual int CaptionDraws(ControlId label) = 0;
   // The system clipboard as another program sees it.

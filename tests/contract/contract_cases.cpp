@@ -38,6 +38,16 @@ void Write(Host& h, ControlId box, const Text& text) {
   ASSERT_TRUE(h.runtime().WriteText(box, text).ok);
 }
 
+// A line long enough to show in pieces, between short ones, with a pair
+// where a cut would fall.
+Text LongLine() {
+  Text line(20000, u'a');
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char16_t>(u'a' + i % 26);
+  line[1023] = u'\xD83D';
+  line[1024] = u'\xDE00';
+  return u"first\r\n" + line + u"\r\nlast";
+}
+
 const Text kHostile = u"\"q\" \\ tab\t \u00e9\u0301 \u05d0\u05d1 \U0001F600 \uFFFF \u2028 end";
 
 }  // namespace
@@ -145,6 +155,29 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(Read(h, ControlId::Text1), kHostile);
          Write(h, ControlId::Text3, u"name \U0001F600");
          EXPECT_EQ(Read(h, ControlId::Text3), u"name \U0001F600");
+       }},
+      {"a long line written reads back exactly, and SelStart at its end is its length",
+       [](Host& h) {
+         const Text text = LongLine();
+         for (const ControlId box : {ControlId::Text1, ControlId::Text2}) {
+           Write(h, box, text);
+           h.Pump(30);
+           EXPECT_EQ(Read(h, box), text);
+           h.CaretToEnd(box);
+           EXPECT_EQ(SelStart(h, box), static_cast<std::int32_t>(text.size()));
+         }
+         h.Type(ControlId::Text1, u"z");
+         h.Pump(30);
+         EXPECT_EQ(Read(h, ControlId::Text1), text + u"z");
+         EXPECT_EQ(SelStart(h, ControlId::Text1), static_cast<std::int32_t>(text.size() + 1));
+       }},
+      {"a long line with what a soft break could be confused with is shown whole",
+       [](Host& h) {
+         // A word joiner, a CR CR LF: a soft break of one runtime or another.
+         const Text text = LongLine() + u"\u2060x\r\r\ny";
+         Write(h, ControlId::Text2, text);
+         h.Pump(30);
+         EXPECT_EQ(h.Shown(ControlId::Text2), Read(h, ControlId::Text2));
        }},
       {"a caption equal to the one shown is not drawn again",
        [](Host& h) {

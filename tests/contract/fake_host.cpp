@@ -26,6 +26,7 @@ class FakeHost final : public Host {
     forms_.Select(box, 0, static_cast<std::int32_t>(forms_.state(box).text.size()));
   }
   int CaptionDraws(ControlId label) override { return forms_.state(label).caption_draws; }
+  Text Shown(ControlId box) override { return forms_.state(box).text; }
   Text ClipboardText() override {
     const auto it = forms_.clipboard.find("text");
     return it == forms_.clipboard.end() ? Text() : it->second;

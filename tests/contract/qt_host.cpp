@@ -8,10 +8,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 
 #include "tests/contract/contract.h"
 #include "tests/support/paint_counter.h"
 #include "ui/qt/qt_forms.h"
+#include "ui/qt/qt_system.h"
 
 namespace lettrimo::contract {
 namespace {
@@ -53,6 +55,16 @@ class QtHost final : public Host {
     return label_paints_.paints;
   }
 
+  Text Shown(ControlId box) override {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(forms_.widget(box))) {
+      Text shown;
+      qt::HandlerForm(edit->document()->toRawText(), edit->document()->blockCount(), shown);
+      return shown;
+    }
+    const QString text = qobject_cast<QLineEdit*>(forms_.widget(box))->text();
+    return Text(reinterpret_cast<const char16_t*>(text.utf16()),
+                static_cast<std::size_t>(text.size()));
+  }
   Text ClipboardText() override {
     const QString text = QGuiApplication::clipboard()->text();
     return Text(reinterpret_cast<const char16_t*>(text.utf16()),

@@ -60,6 +60,13 @@ class Win32Host final : public Host {
   void SelectAll(ControlId box) override { ::SendMessageW(Hwnd(box), EM_SETSEL, 0, -1); }
   int CaptionDraws(ControlId label) override { return SetTextCounts()[Hwnd(label)]; }
 
+  Text Shown(ControlId box) override {
+    const int length = ::GetWindowTextLengthW(Hwnd(box));
+    Text shown(static_cast<std::size_t>(length), u'\0');
+    shown.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Hwnd(box), reinterpret_cast<wchar_t*>(shown.data()), length + 1)));
+    return shown;
+  }
   Text ClipboardText() override {
     win32::ClipboardSession session;
     if (!session.Open(nullptr, 2000)) return u"(clipboard busy)";
