@@ -10,6 +10,7 @@
 
 #include "tests/contract/contract.h"
 #include "ui/web/web_forms.h"
+#include "ui/web/web_system.h"
 
 namespace lettrimo::contract {
 namespace {}  // namespace
@@ -48,6 +49,12 @@ class WebHost final : public Host {
   void CaretToEnd(ControlId box) override { host_select(static_cast<int>(box), 1); }
   void CaretToStart(ControlId box) override { host_select(static_cast<int>(box), 0); }
   void SelectAll(ControlId box) override { host_select(static_cast<int>(box), 2); }
+  // The element's value, as the page shows it (LF as CR LF).
+  Text Shown(ControlId box) override {
+    Text out;
+    web::ReadValue(static_cast<int>(box), box != ControlId::Text3, out);
+    return out;
+  }
   int CaptionDraws(ControlId label) override {
     EXPECT_EQ(label, ControlId::Label1) << "draws are counted for the counter label only";
     return host_caption_draws();
