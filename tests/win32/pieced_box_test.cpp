@@ -179,8 +179,11 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
         ::SendMessageW(box(), WM_COPY, 0, 0);
       SetKeys(false, false);
       Pump(20);
+      const Text copied = Clipboard();
       if (a < b)
-        EXPECT_EQ(Clipboard(), plain.substr(a, b - a)) << (insert_key ? "Ctrl+Insert" : "WM_COPY");
+        EXPECT_TRUE(copied == plain.substr(a, b - a))
+            << (insert_key ? "Ctrl+Insert" : "WM_COPY") << ": " << copied.size() << " units for "
+            << b - a;
     }
     Pump(5);
     Text read;
