@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "snippet/snippet.h"
 #include "ui/forms.h"
@@ -95,21 +97,29 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
   const auto box = [&] { return forms.control_window(ControlId::Text1); };
   ASSERT_NE(Shown(box()).find(u"\r\r\n"), Text::npos) << "the line is not shown in pieces";
 
+  std::vector<Text> history;  // the texts the steps before left
+  int in_pieces = 0;
+
   const char16_t* const kInserts[] = {u"x", u"yz", u"\r\n", u"\xD83D\xDE00", u" w ", u"\u2060"};
   for (int step = 0; step < 300; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     const Text shown = Shown(box());
     const bool pieces = shown.size() != plain.size();  // soft breaks in it
+    in_pieces += pieces;
+
     const std::size_t a = random() % (plain.size() + 1);
-    const std::size_t b = std::min(plain.size(), a + random() % 3000);
+    const std::size_t b =
+        std::min(plain.size(), a + (random() % 8 == 0 ? random() % 3000 : random() % 40));
     const auto at = [&](std::size_t t) { return pieces ? ShownAt(shown, t) : t; };
-    const int kind = static_cast<int>(random() % 6);
+    const int kind = static_cast<int>(random() % 7);
+    const Text before_step = plain;
     SetKeys(false, false);
     if (kind == 0) {
       // A paste or a hand edit of a range (as a paste reaches the EDIT).
       Text inserted = kInserts[random() % std::size(kInserts)];
-      if (random() % 40 == 0) inserted = u"q\r\r\nq";  // a soft break's look-alike
-      if (random() % 10 == 0) inserted = Text(5000, u'p');
+      // A soft break's look-alike, late: the box shows its text whole from then on.
+      if (step > 250 && random() % 4 == 0) inserted = u"q\r\r\nq";
+      if (random() % 4 == 0) inserted = Text(5000, u'p');
       ::SendMessageW(box(), EM_SETSEL, at(a), at(b));
       ::SendMessageW(box(), EM_REPLACESEL, TRUE,
                      reinterpret_cast<LPARAM>(reinterpret_cast<const wchar_t*>(inserted.c_str())));
@@ -152,7 +162,7 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
       // A selection of raw box offsets, inside soft breaks too, cleared:
       // whatever it held of the text goes, and nothing else.
       const std::size_t from = random() % (shown.size() + 1);
-      const std::size_t to = std::min(shown.size(), from + random() % 3000);
+      const std::size_t to = std::min(shown.size(), from + random() % 200);
       std::size_t t_from = 0, t_to = 0;
       for (std::size_t i = 0; i < to;) {
         if (shown.compare(i, 3, u"\r\r\n") == 0 && pieces) {
@@ -167,6 +177,17 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
       ::SendMessageW(box(), EM_SETSEL, from, to);
       ::SendMessageW(box(), WM_CLEAR, 0, 0);
       plain.erase(t_from, t_to - t_from);
+    } else if (kind == 6) {
+      // The EDIT's undo takes its last change back, where it kept one.
+      ::SendMessageW(box(), WM_UNDO, 0, 0);
+      Pump(5);
+      Text read;
+      ASSERT_TRUE(forms.ReadText(ControlId::Text1, read).ok);
+      // Wine's EDIT merges neighbouring changes into one step of undo: a
+      // text the box held before, never one the user did not have.
+      ASSERT_TRUE(read == plain || std::find(history.begin(), history.end(), read) != history.end())
+          << "undo gave a text of " << read.size() << " units, held by no step before";
+      plain = read;
     } else {
       // The box's own copy of a range: Ctrl+C or Ctrl+Insert, which Wine's
       // EDIT runs without a WM_COPY; the copy lands as the text.
@@ -190,7 +211,11 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
     ASSERT_TRUE(forms.ReadText(ControlId::Text1, read).ok);
     ASSERT_EQ(read.size(), plain.size());
     ASSERT_TRUE(read == plain) << "kind " << kind;
+    if (history.size() == 64) history.erase(history.begin());
+    history.push_back(before_step);
   }
+  // Most steps met the line in pieces, not shown whole.
+  EXPECT_GT(in_pieces, 200);
   ::DestroyWindow(forms.window());
 }
 

@@ -144,7 +144,9 @@ LRESULT Win32Forms::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
-    case kCheckLongLinesMessage: OnCheckLongLines(); return 0;
+    case kCheckLongLinesMessage:
+      if (wparam < ui::kControlCount) OnCheckLongLines(static_cast<ControlId>(wparam));
+      return 0;
     case WM_CLIPBOARDUPDATE:
       // What a box put on the clipboard by itself (the keys the EDIT runs
       // without a message, its menu) has the soft breaks taken out.
@@ -228,7 +230,7 @@ void Win32Forms::OnCommand(int id, int code) {
     if (box.writing()) return;
     box.OnChanged(control(control_id).hwnd,
                   undoing_ > 0 ? ui::EditSource::History : ui::EditSource::User);
-    CheckLongLines();
+    CheckLongLines(control_id);
     events_.Raise(control_id, ui::Event::Change);
   }
 }
@@ -262,7 +264,7 @@ Status Win32Forms::WriteText(ControlId box, const Text& text) {
     ok = c.box.Write(c.hwnd, text, MayShowPieces(box), &changed);
   }
   if (!ok) return LastError();
-  if (changed) CheckLongLines();
+  if (changed) CheckLongLines(box);
   events_.Written(box, changed);
   return Status::Ok();
 }

@@ -95,15 +95,15 @@ class Win32Forms : public ui::FormsRuntime {
   HFONT FontFor(const ui::ControlDescription& desc) const;
 
   bool CreateControls();
-  HWND MakeInputBox(bool wraps);
-  bool SwapInputBox();
+  HWND MakeInputBox(ui::ControlId id, bool wraps);
+  bool SwapInputBox(ui::ControlId id);
   // A paste into a box that may show pieces: a long line goes in in pieces
   // at once, not laid out whole first. False where the box's own serves.
   bool PasteInPieces(ui::ControlId id);
   // Whether a box shows a long line in pieces when it holds one.
   bool MayShowPieces(ui::ControlId id) const;
-  void CheckLongLines();
-  void OnCheckLongLines();
+  void CheckLongLines(ui::ControlId id);
+  void OnCheckLongLines(ui::ControlId id);
   void ApplyDpi(int dpi);
   void PlaceWindow(int dpi, const RECT* suggested);
   bool CreateFonts(int dpi);
@@ -131,9 +131,10 @@ class Win32Forms : public ui::FormsRuntime {
   // While the text has a line too long to wrap, the input box is one that
   // does not wrap (win32_long_lines.h).
   bool long_lines_ = false;
-  bool long_lines_check_ = false;  // a check whether it still must be is posted
-  int writing_ = 0;                // >0 while the runtime itself writes a box's text
-  int undoing_ = 0;                // >0 while a box runs its undo
+  bool long_lines_check_ = false;   // a check whether it still must be is posted
+  std::size_t checked_length_ = 0;  // the input box's length at the last change
+  int writing_ = 0;                 // >0 while the runtime itself writes a box's text
+  int undoing_ = 0;                 // >0 while a box runs its undo
   std::string creation_error_;
   bool created_ = false;
   bool ticking_ = false;  // the timer runs: the window is shown

@@ -40,8 +40,8 @@ using ui::ControlId;
 
 // A box made as the input box is, hidden; `wraps` false: one that does not
 // wrap, scrolled sideways to the caret.
-HWND Win32Forms::MakeInputBox(bool wraps) {
-  const ControlDescription& desc = ui::DescriptionOf(ControlId::Text1);
+HWND Win32Forms::MakeInputBox(ControlId id, bool wraps) {
+  const ControlDescription& desc = ui::DescriptionOf(id);
   const DWORD style = (StyleOf(desc) & ~WS_VISIBLE) | (wraps ? 0 : ES_AUTOHSCROLL);
   const HWND box =
       CreateChild(desc, ClassOf(desc.kind), style, WS_EX_CLIENTEDGE, RECT{}, kNewInputBoxId);
@@ -56,10 +56,10 @@ HWND Win32Forms::MakeInputBox(bool wraps) {
 // input box's place, id, text, selection and focus, and the old one goes:
 // the window keeps its eleven controls. The handlers see the same text and
 // caret. Where the new box cannot be made, the old one stays.
-bool Win32Forms::SwapInputBox() {
-  const HWND to = MakeInputBox(long_lines_);
+bool Win32Forms::SwapInputBox(ControlId id) {
+  const HWND to = MakeInputBox(id, long_lines_);
   if (to == nullptr) return false;
-  Control& c = control(ControlId::Text1);
+  Control& c = control(id);
   const HWND from = c.hwnd;
   RECT place{};
   ::GetWindowRect(from, &place);
@@ -96,10 +96,10 @@ bool Win32Forms::SwapInputBox() {
   }
   ::SendMessageW(to, EM_SETSEL, start, end);
   const bool focused = ::GetFocus() == from;
-  Unsubclass(ControlId::Text1);
-  ::SetWindowLongPtrW(to, GWLP_ID, ControlWindowId(ControlId::Text1));
+  Unsubclass(id);
+  ::SetWindowLongPtrW(to, GWLP_ID, ControlWindowId(id));
   c.hwnd = to;
-  Subclass(ControlId::Text1);
+  Subclass(id);
   ::ShowWindow(to, SW_SHOWNA);
   if (focused) ::SetFocus(to);
   if (saved_focus_ == from) saved_focus_ = to;
@@ -111,19 +111,29 @@ bool Win32Forms::SwapInputBox() {
 
 // After a change of the input box: the box that does not wrap takes its
 // place once it holds a line too long to wrap (a paste the runtime did not
-// see coming), and one that wraps once no such line is left. Posted, so
-// that neither box is swapped out inside its own change.
-void Win32Forms::CheckLongLines() {
-  if (!long_lines_check_)
-    long_lines_check_ = ::PostMessageW(window(), kCheckLongLinesMessage, 0, 0) != FALSE;
+// see coming), and one that wraps once no such line is left. Only a change
+// that brought many characters can have made such a line, and only one
+// that removed some can have taken the last away: a key typed elsewhere
+// costs no look at the whole text. Posted, so that neither box is swapped
+// out inside its own change.
+void Win32Forms::CheckLongLines(ControlId id) {
+  const ControlDescription& desc = ui::DescriptionOf(id);
+  if (!desc.long_lines_in_pieces || desc.scroll_bars == ui::ScrollBars::Both) return;
+  const auto length = static_cast<std::size_t>(::GetWindowTextLengthW(control(id).hwnd));
+  const bool worth_a_look =
+      long_lines_ ? length < checked_length_ : length > checked_length_ + ui::kPiece;
+  checked_length_ = length;
+  if (worth_a_look && !long_lines_check_)
+    long_lines_check_ =
+        ::PostMessageW(window(), kCheckLongLinesMessage, static_cast<WPARAM>(id), 0) != FALSE;
 }
 
-void Win32Forms::OnCheckLongLines() {
+void Win32Forms::OnCheckLongLines(ControlId id) {
   long_lines_check_ = false;
-  Control& c = control(ControlId::Text1);
+  Control& c = control(id);
   const bool long_line =
       c.box.in_pieces() ? ui::HasLongLine(c.box.model().text()) : BoxHasLongLine(c.hwnd);
-  if (long_line != long_lines_) SwapInputBox();
+  if (long_line != long_lines_) SwapInputBox(id);
 }
 
 bool Win32Forms::PasteInPieces(ControlId id) {
@@ -137,7 +147,8 @@ bool Win32Forms::PasteInPieces(ControlId id) {
   if (!MayShowPieces(id)) {
     // A paste that brings a line too long to wrap goes into a box that does
     // not wrap, which takes the input box's place first.
-    if (!ui::DescriptionOf(id).long_lines_in_pieces || !ui::HasLongLine(pasted) || !SwapInputBox())
+    if (!ui::DescriptionOf(id).long_lines_in_pieces || !ui::HasLongLine(pasted) ||
+        !SwapInputBox(id))
       return false;
   }
   Control& now = control(id);

@@ -58,6 +58,7 @@ bool PiecedBox::Read(HWND box, Text& out) {
 
 bool PiecedBox::Write(HWND box, const Text& text, bool may_show_pieces, bool* changed) {
   const Writing writing(writing_);
+  Text().swap(before_last_);  // a write leaves no undo, as WM_SETTEXT
   if (may_show_pieces && ui::MayShowInPieces(text, kSoftBreak)) {
     if (in_pieces_) {
       *changed = model_.text() != text;
@@ -98,6 +99,12 @@ void PiecedBox::OnChanged(HWND box, ui::EditSource source) {
   const Text shown = ShownText(box);
   const ui::ShownEdit edit = ui::Difference(model_.shown(), shown);
   if (edit.removed == 0 && edit.inserted.empty()) return;
+  // The EDIT's one step of undo (or of redo, its undo again) brings back
+  // what it showed before the last change, whatever ran it: its keys, its
+  // menu, a message from another program.
+  if (shown.size() == before_last_.size() && shown == before_last_)
+    source = ui::EditSource::History;
+  before_last_ = model_.shown();
   ui::PiecedText::EditResult result = model_.Edit(edit.at, edit.removed, edit.inserted, source);
   if (result.whole) {
     ShowWhole(box);
@@ -115,6 +122,7 @@ void PiecedBox::OnChanged(HWND box, ui::EditSource source) {
     ::SendMessageW(box, EM_SETSEL, fix.at, fix.at + fix.removed);
     ::SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(fix.inserted)));
   }
+  Text().swap(before_last_);
   KeepSelection(box, *result.fix, start, end);
   last_fix_ = std::move(result.fix);
   if (static_cast<std::size_t>(::GetWindowTextLengthW(box)) != model_.shown().size())
@@ -140,6 +148,7 @@ void PiecedBox::ShowWhole(HWND box) {
   const std::size_t text_start = model_.ToText(start), text_end = model_.ToText(end);
   const Text text = model_.text();
   in_pieces_ = false;
+  Text().swap(before_last_);
   {
     const Writing writing(writing_);
     ::SetWindowTextW(box, Wide(text));
@@ -169,7 +178,7 @@ void PiecedBox::Paste(HWND box, TextView pasted) {
     start = static_cast<DWORD>(model_.ToShown(start));
     end = static_cast<DWORD>(model_.ToShown(end));
   }
-  const Text before = model_.shown();
+  Text before = model_.shown();
   const std::size_t caret = model_.ToText(start) + pasted.size();
   const ui::PiecedText::EditResult result =
       model_.Edit(start, end - start, pasted, ui::EditSource::User);
@@ -185,6 +194,7 @@ void PiecedBox::Paste(HWND box, TextView pasted) {
   } else {
     in_pieces_ = model_.in_pieces();
     const ui::ShownEdit change = ui::Difference(before, model_.shown());
+    before_last_ = std::move(before);
     writer_.Forget();
     ::SendMessageW(box, EM_SETSEL, change.at, change.at + change.removed);
     ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(change.inserted)));
@@ -253,6 +263,7 @@ void PiecedBox::OnClipboardLanded(HWND box, HWND clipboard_owner) {
 
 void PiecedBox::Forget() {
   in_pieces_ = false;
+  Text().swap(before_last_);
   model_.Assign(Text());
   writer_.Forget();
   last_fix_.reset();

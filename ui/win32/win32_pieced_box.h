@@ -72,6 +72,9 @@ class PiecedBox {
   bool in_pieces_ = false;
   int writing_ = 0;  // >0 while this adapter changes the box itself
   std::optional<ui::ShownEdit> last_fix_;
+  // What the box showed before its last change, where its undo can take it
+  // back there; empty where it cannot.
+  Text before_last_;
 };
 
 // The box's whole content as it shows it.
