@@ -954,6 +954,39 @@ def long_line_paths_keep_the_text(r):
                    "the message box's accessible value to be the message", 60)
 
 
+def keys_next_to_an_empty_piece(r):
+    """A 40,000-character line in pieces; the letters of its tenth piece
+    selected (not the soft breaks around it) and deleted leave an empty
+    piece; Backspace at the start of the next piece then removes the last
+    letter of the ninth, and Delete at the end of the ninth the first
+    letter of the eleventh: never a soft break, nor a part of one."""
+    n, soft = 40000, 3  # CR CR LF
+    line = harness.generated_text(n, n + 2)
+    r.d.set_clipboard_generated(n, n + 2)
+    r.d.click("Text1")
+    r.d.key("ctrl+v")
+    r.expect_counter_after(n, 60)
+    # In what the box shows, piece k (from 0) starts after k soft breaks.
+    start, end = 9 * 1024 + 9 * soft, 10 * 1024 + 9 * soft
+    r.d.select("Text1", start, end)
+    r.d.key("Delete")
+    text = line[:9 * 1024] + line[10 * 1024:]
+    r.expect_counter_after(9 * 1024, 60)
+    r.copy_digest("Command4", text)
+    r.d.click("Text1")
+    r.d.set_caret("Text1", start + soft)  # the eleventh piece's start, after both breaks
+    r.d.key("BackSpace")
+    text = text[:9 * 1024 - 1] + text[9 * 1024:]
+    r.expect_counter(9 * 1024 - 1)
+    r.copy_digest("Command4", text)
+    r.d.click("Text1")
+    r.d.set_caret("Text1", start - soft - 1)  # the ninth piece's end (a letter shorter)
+    r.d.key("Delete")
+    text = text[:9 * 1024 - 1] + text[9 * 1024:]
+    r.expect_counter(9 * 1024 - 1)
+    r.copy_digest("Command4", text)
+
+
 def long_line_insert_keys_on_windows(r):
     """Wine's edit box pastes on Shift+Insert by itself: a CR CR LF pasted
     so is the text's, and a long line pasted so into a fresh window goes
@@ -1871,6 +1904,9 @@ CASES = [
          why_only="the pieces are the Windows box's; Qt keeps no lone CR"),
     Case("long line: keys at a piece act on the text", keys_at_a_piece_of_a_long_line),
     Case("long line: every path keeps the text", long_line_paths_keep_the_text, timeout=60),
+    Case("long line: keys next to an empty piece", keys_next_to_an_empty_piece,
+         runtimes=("win32",), why_only="selects by the box's own offsets, soft breaks "
+         "counted, which AT-SPI does not give; tests/qt drives the Linux box so"),
     Case("long line: Wine's own Insert keys", long_line_insert_keys_on_windows,
          runtimes=("win32",), why_only="Shift+Insert is a paste like Ctrl+V's on Qt; the "
          "CR CR LF is the Windows box's soft break"),

@@ -607,6 +607,10 @@ class Win32Driver(Driver):
     def set_caret(self, name, position):
         self.probe("set-sel", self.ids[name], position, position)
 
+    def select(self, name, start, end):
+        """A selection in the box's own offsets (a soft break counted)."""
+        self.probe("set-sel", self.ids[name], start, end)
+
     def tick_file(self):
         path, _ = super().tick_file()
         return path, "Z:" + str(path).replace("/", "\\")
