@@ -49,8 +49,8 @@ class Input {
 
 // Units that make the model's life hard, letters most often.
 Text Units(Input& in, std::size_t count, TextView soft) {
-  static constexpr char16_t kSome[] = {u'a', u'b', u' ', u'.', u'\r', u'\n', 0x2029,
-                                       0x2060, 0xD83D, 0xDE00, u'\t', u'x'};
+  static constexpr char16_t kSome[] = {u'a',   u'b',   u' ',   u'.',   u'\r', u'\n',
+                                       0x2029, 0x2060, 0xD83D, 0xDE00, u'\t', u'x'};
   Text out;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t b = in.Byte();

@@ -274,8 +274,7 @@ TEST(LongLinesTest, KeysAtASoftBreakReachTheTextBeyondIt) {
 // pieces is refused.
 TEST(LongLinesTest, AWriteKeepsThePiecesOfWhatIsUnchanged) {
   PiecedText model(kWin32);
-  Text text = u"new string[20000];\r\nformat(string, sizeof(string), \"" + Letters(20000) +
-              u"\");";
+  Text text = u"new string[20000];\r\nformat(string, sizeof(string), \"" + Letters(20000) + u"\");";
   model.Assign(text);
   const std::vector<std::size_t> before = model.cuts();
   const std::size_t at = 10000;
