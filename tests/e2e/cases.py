@@ -987,6 +987,36 @@ def keys_next_to_an_empty_piece(r):
     r.copy_digest("Command4", text)
 
 
+def long_line_through_the_context_menu(r):
+    """The box's own context menu on a 20,000-character line in pieces:
+    Copy and Cut give the text, Paste takes it in again, Undo takes the
+    paste back; the menu's items by their mnemonics."""
+    def menu(letter):
+        r.d.click("Text1", button=3)
+        time.sleep(0.5)  # the menu opens on the button's release
+        r.d.key(letter)
+
+    line = a_20k_line_pasted(r)
+    r.d.key("ctrl+a")
+    r.d.set_clipboard("before the copy")
+    menu("c")
+    want = digest(line)
+    r.wait(lambda: r.d.clipboard_digest() == want, f"the menu's copy ({want})", 60)
+    r.d.set_clipboard("before the cut")
+    r.d.click("Text1")
+    r.d.key("ctrl+a")
+    menu("t")
+    r.wait(lambda: r.d.clipboard_digest() == want, f"the menu's cut ({want})", 60)
+    r.expect_counter_after(0, 60)
+    r.d.set_clipboard_generated(LINE_20K, LINE_20K + 2)
+    menu("p")
+    r.expect_counter_after(LINE_20K, 60)
+    r.copy_digest("Command4", line)
+    menu("u")
+    r.expect_counter_after(0, 60)
+    r.copy_digest("Command4", "")
+
+
 def long_line_insert_keys_on_windows(r):
     """Wine's edit box pastes on Shift+Insert by itself: a CR CR LF pasted
     so is the text's, and a long line pasted so into a fresh window goes
@@ -1904,6 +1934,7 @@ CASES = [
          why_only="the pieces are the Windows box's; Qt keeps no lone CR"),
     Case("long line: keys at a piece act on the text", keys_at_a_piece_of_a_long_line),
     Case("long line: every path keeps the text", long_line_paths_keep_the_text, timeout=60),
+    Case("long line: the box's context menu", long_line_through_the_context_menu, timeout=60),
     Case("long line: keys next to an empty piece", keys_next_to_an_empty_piece,
          runtimes=("win32",), why_only="selects by the box's own offsets, soft breaks "
          "counted, which AT-SPI does not give; tests/qt drives the Linux box so"),
