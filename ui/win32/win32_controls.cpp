@@ -15,11 +15,6 @@
 
 namespace lettrimo::win32 {
 
-using ui::ControlDescription;
-using ui::ControlId;
-using ui::ControlKind;
-using ui::kFatalExitCode;
-using ui::Status;
 namespace {
 
 std::uint8_t ShiftState(WPARAM wparam) {

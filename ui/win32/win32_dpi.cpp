@@ -11,12 +11,6 @@
 
 namespace lettrimo::win32 {
 
-using ui::ControlDescription;
-using ui::ControlId;
-using ui::ControlKind;
-using ui::kFatalExitCode;
-using ui::Status;
-
 // The window's frame at a DPI, at the described place where it fits the work
 // area of the monitor it would open on, else moved into that work area.
 RECT PlacedFrame(int dpi) {

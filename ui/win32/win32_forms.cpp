@@ -15,12 +15,6 @@
 
 namespace lettrimo::win32 {
 
-using ui::ControlDescription;
-using ui::ControlId;
-using ui::ControlKind;
-using ui::kFatalExitCode;
-using ui::Status;
-
 Win32Forms::Win32Forms(HINSTANCE instance) : instance_(instance) {
   for (const ControlDescription& desc : ui::ControlTable()) {
     Control& c = control(desc.id);

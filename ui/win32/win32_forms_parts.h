@@ -12,6 +12,12 @@
 
 namespace lettrimo::win32 {
 
+using ui::ControlDescription;
+using ui::ControlId;
+using ui::ControlKind;
+using ui::kFatalExitCode;
+using ui::Status;
+
 constexpr UINT_PTR kTimerId = 1;
 // WM_USER and WM_USER + 1 are the dialog manager's (DM_GETDEFID, DM_SETDEFID).
 constexpr UINT kCheckLongLinesMessage = WM_APP + 1;

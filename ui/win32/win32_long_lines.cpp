@@ -35,9 +35,6 @@ bool BoxHasLongLine(HWND box) noexcept {
   }
 }
 
-using ui::ControlDescription;
-using ui::ControlId;
-
 // A box made as the input box is, hidden; `wraps` false: one that does not
 // wrap, scrolled sideways to the caret.
 HWND Win32Forms::MakeInputBox(ControlId id, bool wraps) {

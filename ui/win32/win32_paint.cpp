@@ -11,12 +11,6 @@
 
 namespace lettrimo::win32 {
 
-using ui::ControlDescription;
-using ui::ControlId;
-using ui::ControlKind;
-using ui::kFatalExitCode;
-using ui::Status;
-
 HBRUSH Win32Forms::BrushFor(ui::Colour colour) {
   if (ui::IsSystemColour(colour)) return ::GetSysColorBrush(ui::SystemColourIndex(colour));
   const COLORREF rgb = ToColorRef(colour);
