@@ -1,7 +1,7 @@
 // Draws the program icon (a portrait sheet with a folded corner and a red
 // serif A) at its eight sizes and depths and writes them as one .ico file;
-// or draws the same picture at one size as a true-colour PNG, for the Linux
-// desktop's icon theme.
+// or draws the same picture at one size as a true-colour PNG, or as SVG
+// (the 256-pixel layout in vector form), for the Linux desktop's icon theme.
 //
 // The output must be the same bytes on every machine, because a test
 // regenerates the icon and compares it with the committed file: the drawing
@@ -688,6 +688,122 @@ std::vector<uint8_t> EncodePng(int n) {
   return out;
 }
 
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", v);
+  std::string out = text;
+  out.erase(out.find_last_not_of('0') + 1);
+  if (out.back() == '.') out.pop_back();
+  return out == "-0" ? "0" : out;
+}
+
+std::string Hex(Colour c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", int(c.r), int(c.g), int(c.b));
+  return text;
+}
+
+std::string PathOf(const std::vector<Polygon>& parts) {
+  std::string d;
+  for (const Polygon& part : parts) {
+    for (std::size_t i = 0; i < part.size(); ++i)
+      d += (i == 0 ? "M" : " L") + Number(part[i].x) + "," + Number(part[i].y);
+    d += " Z ";
+  }
+  d.pop_back();
+  return d;
+}
+
+std::string Stop(double offset, Colour c) {
+  return "      <stop offset=\"" + Number(offset) + "\" stop-color=\"" + Hex(c) + "\"/>\n";
+}
+
+// The 256-pixel picture as SVG, shape for shape in the order ShadePoint
+// paints them: the sheet's blurred shadow, the sheet with its diagonal
+// gradient, the flap and its inner edges, the sheet's edge, the letter's
+// shadow and the letter. Each gradient runs as its shading does: the
+// letter's along 0.35 of its box's width and 0.65 of its height, eased
+// (smoothstep, in stops), the shadow's soft edge a Gaussian blur of about
+// the same width.
+std::vector<uint8_t> EncodeSvg() {
+  const Layout l = LayoutFor(256);
+  const Polygon sheet = Sheet(l), flap = Flap(l);
+  const std::vector<Polygon> letter = Letter(l);
+  std::vector<Polygon> letter_shadow;
+  for (const Polygon& part : letter)
+    letter_shadow.push_back(Shifted(part, l.glyph.shadow_offset, l.glyph.shadow_offset));
+  const Polygon shadow = Shifted(sheet, l.shadow_offset, l.shadow_offset);
+  const double fold_x = l.right - l.fold, fold_y = l.top + l.fold;
+  // t = 0.35 u + 0.65 v in the box's own units: a vector (a, b) with
+  // a / (a^2 + b^2) = 0.35 and b / (a^2 + b^2) = 0.65.
+  const double reach = 1 / (0.35 * 0.35 + 0.65 * 0.65);
+  std::string letter_stops;
+  for (int i = 0; i <= 8; ++i)
+    letter_stops += Stop(i / 8.0, Mix(kLetterTop, kLetterBottom, SmoothStep(i / 8.0)));
+  const std::string n = Number(l.size), edge = Number(2 * l.outline);
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+      n + "\" height=\"" + n + "\" viewBox=\"0 0 " + n + " " + n +
+      "\">\n"
+      "  <title>Lettrimo</title>\n"
+      "  <defs>\n"
+      "    <linearGradient id=\"sheet\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">\n" +
+      Stop(0, kWhite) + Stop(1, kSheetFar) +
+      "    </linearGradient>\n"
+      "    <linearGradient id=\"flap\" gradientUnits=\"userSpaceOnUse\" x1=\"" +
+      Number(fold_x) + "\" y1=\"" + Number(fold_y) + "\" x2=\"" + Number(fold_x + l.fold / 2) +
+      "\" y2=\"" + Number(fold_y - l.fold / 2) + "\">\n" + Stop(0, kFoldDeep) +
+      Stop(1, kFoldLight) +
+      "    </linearGradient>\n"
+      "    <linearGradient id=\"letter\" x1=\"0\" y1=\"0\" x2=\"" +
+      Number(0.35 * reach) + "\" y2=\"" + Number(0.65 * reach) + "\">\n" + letter_stops +
+      "    </linearGradient>\n"
+      "    <filter id=\"soft\" x=\"-0.1\" y=\"-0.1\" width=\"1.2\" height=\"1.2\">\n"
+      "      <feGaussianBlur stdDeviation=\"" +
+      Number(l.shadow_blur * 0.266) +
+      "\"/>\n"
+      "    </filter>\n"
+      "    <clipPath id=\"in-sheet\">\n"
+      "      <path d=\"" +
+      PathOf({sheet}) +
+      "\"/>\n"
+      "    </clipPath>\n"
+      "    <clipPath id=\"in-flap\">\n"
+      "      <path d=\"" +
+      PathOf({flap}) +
+      "\"/>\n"
+      "    </clipPath>\n"
+      "  </defs>\n"
+      "  <path d=\"" +
+      PathOf({shadow}) + "\" fill=\"" + Hex(kShadow) + "\" fill-opacity=\"" +
+      Number(l.shadow_alpha) +
+      "\" filter=\"url(#soft)\"/>\n"
+      "  <path d=\"" +
+      PathOf({sheet}) +
+      "\" fill=\"url(#sheet)\"/>\n"
+      "  <path d=\"" +
+      PathOf({flap}) +
+      "\" fill=\"url(#flap)\"/>\n"
+      "  <path d=\"M" +
+      Number(fold_x) + "," + Number(l.top) + " L" + Number(fold_x) + "," + Number(fold_y) + " L" +
+      Number(l.right) + "," + Number(fold_y) + "\" fill=\"none\" stroke=\"" + Hex(kOutline) +
+      "\" stroke-width=\"" + edge +
+      "\" clip-path=\"url(#in-flap)\"/>\n"
+      "  <path d=\"" +
+      PathOf({sheet}) + "\" fill=\"none\" stroke=\"" + Hex(kOutline) + "\" stroke-width=\"" + edge +
+      "\" clip-path=\"url(#in-sheet)\"/>\n"
+      "  <path d=\"" +
+      PathOf(letter_shadow) + "\" fill=\"" + Hex(kLetterShadow) + "\" fill-opacity=\"" +
+      Number(l.letter_shadow_alpha) +
+      "\" clip-path=\"url(#in-sheet)\"/>\n"
+      "  <path d=\"" +
+      PathOf(letter) +
+      "\" fill=\"url(#letter)\"/>\n"
+      "</svg>\n";
+  return {svg.begin(), svg.end()};
+}
+
 int Write(const char* path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -703,6 +819,7 @@ int Write(const char* path, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
   if (argc == 2) return Write(argv[1], EncodeIco());
+  if (argc == 3 && std::string(argv[1]) == "--svg") return Write(argv[2], EncodeSvg());
   if (argc == 4 && std::string(argv[1]) == "--png") {
     const std::string size = argv[2];
     const int n = size.find_first_not_of("0123456789") == std::string::npos && size.size() <= 3
@@ -712,6 +829,7 @@ int main(int argc, char** argv) {
     if (n == 16 || n == 32 || (n >= 48 && n <= 256)) return Write(argv[3], EncodePng(n));
   }
   std::cerr << "usage: icongen OUTPUT.ico\n"
-               "       icongen --png SIZE OUTPUT.png   (SIZE 16, 32, or 48 to 256)\n";
+               "       icongen --png SIZE OUTPUT.png   (SIZE 16, 32, or 48 to 256)\n"
+               "       icongen --svg OUTPUT.svg\n";
   return 2;
 }
