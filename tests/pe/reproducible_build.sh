@@ -9,11 +9,11 @@ built=$2
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lettrimo-repro.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-# One snapshot of the tracked and new files, so that both copies hold the
-# same text even while the tree is being edited.
+# One snapshot of the tree, its build folders and git's left out, so that
+# both copies hold the same text even while the tree is being edited; the
+# same in a clone and in an unpacked tarball.
 mkdir "$tmp/a"
-(cd "$src" && git ls-files -z --cached --others --exclude-standard |
-  xargs -0 cp --parents -t "$tmp/a")
+tar -C "$src" --exclude=./build --exclude=./out --exclude=./.git -cf - . | tar -C "$tmp/a" -xf -
 cp -a "$tmp/a" "$tmp/second-copy-at-a-longer-path"
 
 for tree in "$tmp/a" "$tmp/second-copy-at-a-longer-path"; do
