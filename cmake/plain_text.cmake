@@ -2,11 +2,15 @@
 # (Notepad): headings underlined, paragraphs and list items wrapped at 76
 # columns, code blocks indented, emphasis and code marks dropped, a link as
 # its text followed by its address (a link within the repository as its text
-# alone), tables as they are. Lines end in CR LF.
-#   cmake -DIN=README.md -DOUT=README.txt [-DAFTER=marker] [-DTITLE=text] -P plain_text.cmake
+# alone), tables as they are, link definitions left out. Lines end in CR LF
+# (or LF).
+#   cmake -DIN=README.md -DOUT=README.txt [-DAFTER=marker] [-DTITLE=text]
+#         [-DONLY=windows|linux] [-DUNRELEASED=text] [-DEOL=LF] -P plain_text.cmake
 #   cmake -DIN=LICENSE -DOUT=LICENSE.txt -DVERBATIM=ON -P plain_text.cmake
 # AFTER: only the text after the line holding this marker; TITLE: a heading
-# put first; VERBATIM: the text as it is, only with CR LF.
+# put first; ONLY: the parts between "<!-- only X -->" and "<!-- /only -->"
+# lines kept only for X; UNRELEASED: the heading "[Unreleased]" renamed;
+# VERBATIM: the text as it is, only with CR LF.
 
 set(width 76)
 file(READ "${IN}" text)
@@ -28,6 +32,34 @@ endif()
 if(DEFINED TITLE)
   set(text "# ${TITLE}\n\n${text}")
 endif()
+# The parts for one system: the others' left out, the markers dropped.
+while(text MATCHES "\n<!-- only ([a-z]+) -->\n")
+  set(part "${CMAKE_MATCH_0}")
+  set(system "${CMAKE_MATCH_1}")
+  string(FIND "${text}" "${part}" begin)
+  string(SUBSTRING "${text}" ${begin} -1 rest)
+  string(FIND "${rest}" "\n<!-- /only -->\n" length)
+  if(length EQUAL -1)
+    message(FATAL_ERROR "${IN}: \"<!-- only ${system} -->\" without \"<!-- /only -->\"")
+  endif()
+  string(SUBSTRING "${text}" 0 ${begin} before)
+  string(LENGTH "${part}" skip)
+  math(EXPR inner "${length} - ${skip}")
+  string(SUBSTRING "${rest}" ${skip} ${inner} inside)
+  string(LENGTH "\n<!-- /only -->" skip_end)
+  math(EXPR after "${length} + ${skip_end}")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+  if(system STREQUAL "${ONLY}")
+    set(text "${before}\n${inside}${rest}")
+  else()
+    set(text "${before}${rest}")
+  endif()
+endwhile()
+if(DEFINED UNRELEASED)
+  string(REPLACE "\n## [Unreleased]\n" "\n## ${UNRELEASED}\n" text "${text}")
+endif()
+# Link definitions serve Markdown's links alone.
+string(REGEX REPLACE "\n\\[[^]\n]+\\]: [^\n]*" "" text "${text}")
 
 # CMake lists split at ; and keep [ ] balanced, and the macros below read
 # their arguments' text again as code, where \ and $ would be escapes and
@@ -142,6 +174,7 @@ foreach(line IN LISTS lines)
     emit_blank()
   elseif(line MATCHES "^ *\\|")
     flush()
+    inline(line "${line}")
     emit("${line}")
   elseif(line MATCHES "^( *)([-*]|[0-9]+\\.) +(.*)$")
     set(item_prefix "${CMAKE_MATCH_1}${CMAKE_MATCH_2} ")
@@ -169,4 +202,7 @@ string(REPLACE "${backslash}" "\\" out "${out}")
 string(REPLACE "${dollar}" "$" out "${out}")
 string(REPLACE "${open}" "[" out "${out}")
 string(REPLACE "${close}" "]" out "${out}")
+if(EOL STREQUAL "LF")
+  string(REPLACE "\r\n" "\n" out "${out}")
+endif()
 file(WRITE "${OUT}" "${out}")

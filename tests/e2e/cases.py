@@ -1734,9 +1734,8 @@ def both_snippet_lines_show(points):
 
 
 def project_version():
-    import re
-    text = (harness.REPO / "CMakeLists.txt").read_text()
-    return re.search(r"project\(\w+ VERSION ([0-9.]+)", text).group(1)
+    """The build's own version (CMake's, cmake/identity.cmake)."""
+    return os.environ["LETTRIMO_VERSION"]
 
 
 def command_line_answers(r):

@@ -1,15 +1,19 @@
 """scripts/release, run twice on the checkout's HEAD into two folders: the
-same four files, byte for byte; SHA256SUMS matches them; and inside each
-archive the entries are sorted, owned by root, 644 or 755, and stamped with
-the commit's time.
+same four files, byte for byte, named by HEAD's version; SHA256SUMS matches
+them; inside each archive the entries are sorted, owned by root (the zip:
+by no one), 644 or 755, and stamped with the commit's time; every file of
+the release names the same version; the package's program is hardened as
+Debian's are and lintian finds nothing in the package.
 
-    check_release.py --source . --version 1.0.0
+    check_release.py --source . --version 1.1.0-dev+20270104.gec4154f
 """
 
 import argparse
+import gzip
 import hashlib
 import io
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -22,8 +26,12 @@ from pathlib import Path
 ARGS = None
 
 
+def debian(version):
+    return version.replace("-", "~", 1)
+
+
 def names(version):
-    return [f"Lettrimo-{version}-win32.zip", f"lettrimo_{version}_amd64.deb",
+    return [f"Lettrimo-{version}-win32.zip", f"lettrimo_{debian(version)}_amd64.deb",
             f"lettrimo-{version}.tar.gz", "SHA256SUMS"]
 
 
@@ -38,8 +46,10 @@ def setUpModule():
         subprocess.run([str(Path(ARGS.source) / "scripts" / "release"), "--out", str(out)],
                        env=env, check=True, stdout=subprocess.DEVNULL)
         RUNS.append(out)
-    EPOCH = int(subprocess.run(["git", "-C", ARGS.source, "log", "-1", "--format=%ct", "HEAD"],
-                               check=True, capture_output=True, text=True).stdout)
+    global COMMIT
+    COMMIT, epoch = subprocess.run(["git", "-C", ARGS.source, "log", "-1", "--format=%H %ct", "HEAD"],
+                                   check=True, capture_output=True, text=True).stdout.split()
+    EPOCH = int(epoch)
 
 
 def tearDownModule():
@@ -69,7 +79,13 @@ class Release(unittest.TestCase):
                if mode not in (0o644, 0o755)}
         self.assertEqual(odd, {}, what)
 
-    def test_zip_entries_sorted_root_owned_stamped(self):
+    def test_the_version_is_head_s(self):
+        base = re.search(r"^project\(Lettrimo VERSION ([0-9.]+)[ )]",
+                         (Path(ARGS.source) / "CMakeLists.txt").read_text(), re.M).group(1)
+        day = datetime.fromtimestamp(EPOCH, timezone.utc).strftime("%Y%m%d")
+        self.assertIn(ARGS.version, (base, f"{base}-dev+{day}.g{COMMIT[:7]}"))
+
+    def test_zip_entries_sorted_stamped_with_no_owner(self):
         with zipfile.ZipFile(self.zip) as z:
             infos = z.infolist()
         self.assertEqual([i.filename for i in infos], sorted(i.filename for i in infos))
@@ -78,8 +94,8 @@ class Release(unittest.TestCase):
         for info in infos:
             with self.subTest(info.filename):
                 self.assertEqual(info.date_time[:5], stamp.timetuple()[:5])
-                # The Unix owner field (0x7875): version 1, 4-byte uid 0, 4-byte gid 0.
-                self.assertIn(bytes.fromhex("75780b000104000000000400000000"), info.extra)
+                # No extra fields: no owner of the packer's, no access or change time.
+                self.assertEqual(info.extra, b"")
 
     def check_tar(self, what, tar):
         members = tar.getmembers()
@@ -99,6 +115,9 @@ class Release(unittest.TestCase):
             self.check_tar("tarball", tar)
             self.assertTrue(all(m.name.startswith(f"lettrimo-{ARGS.version}/")
                                 for m in tar.getmembers()[1:]))
+            # The tarball's identity without git: the commit's hash and time.
+            commit = tar.extractfile(f"lettrimo-{ARGS.version}/cmake/commit.txt").read()
+            self.assertEqual(commit.decode(), f"{COMMIT} {EPOCH}\n")
         # gzip itself: no file name, no time stamp.
         head = self.tarball.read_bytes()[:10]
         self.assertEqual((head[3] & 0x08, head[4:8]), (0, b"\0\0\0\0"))
@@ -110,7 +129,77 @@ class Release(unittest.TestCase):
             self.check_tar("package", tar)
         version = subprocess.run(["dpkg-deb", "-f", str(self.deb), "Version"], check=True,
                                  capture_output=True, text=True).stdout.strip()
-        self.assertEqual(version, ARGS.version)
+        self.assertEqual(version, debian(ARGS.version))
+
+
+class OneVersion(unittest.TestCase):
+    """The program, its metadata, manual page, change logs and guides all
+    name the release's version; the package's program is hardened."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = Path(TMP.name) / "unpacked"
+        subprocess.run(["dpkg-deb", "-x", str(RUNS[0] / names(ARGS.version)[1]), str(cls.root)],
+                       check=True)
+        cls.dev = "-" in ARGS.version
+        cls.date = datetime.fromtimestamp(EPOCH, timezone.utc).strftime("%Y-%m-%d")
+
+    def doc(self, name):
+        return gzip.decompress((self.root / "usr/share/doc/lettrimo" / name).read_bytes()).decode()
+
+    def test_the_linux_files(self):
+        run = subprocess.run([str(self.root / "usr/bin/lettrimo"), "--version"],
+                             capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        self.assertEqual((run.returncode, run.stdout), (0, f"lettrimo {ARGS.version}\n"))
+        metainfo = (self.root / "usr/share/metainfo/org.example.lettrimo.metainfo.xml").read_text()
+        first = re.search(r"<release ([^>]*)/>", metainfo).group(1)
+        self.assertIn(f'version="{ARGS.version}"', first)
+        self.assertEqual('type="development"' in first, self.dev)
+        page = gzip.decompress((self.root / "usr/share/man/man1/lettrimo.1.gz").read_bytes()).decode()
+        self.assertRegex(page.splitlines()[0], rf'^\.TH LETTRIMO 1 "\d{{4}}-\d\d-\d\d" "Lettrimo {re.escape(ARGS.version)}"')
+        if self.dev:
+            self.assertIn(f'"{self.date}"', page.splitlines()[0])
+        changelog = self.doc("changelog.gz")
+        self.assertEqual(changelog.splitlines()[0],
+                         f"lettrimo ({debian(ARGS.version)}) unstable; urgency=medium")
+        self.assertIn("\n -- Lettrimo developers <lettrimo@example.org>  ", changelog)
+        readme = self.doc("README.gz")
+        self.assertEqual(readme.splitlines()[0], f"Lettrimo {ARGS.version}")
+        self.assertIn("sudo apt remove lettrimo", readme)
+
+    def test_the_windows_files(self):
+        with zipfile.ZipFile(RUNS[0] / names(ARGS.version)[0]) as z:
+            readme = z.read("README.txt").decode()
+            changes = z.read("CHANGELOG.txt").decode()
+        self.assertEqual(readme.split("\r\n")[0], f"Lettrimo {ARGS.version}")
+        # The first section is this build's changes, under its name.
+        first = re.search(r"\r\n\[([^\]\r\n]+)\] - (\d{4}-\d\d-\d\d)\r\n=+\r\n", changes)
+        self.assertEqual(first.group(1), ARGS.version)
+        if self.dev:
+            self.assertEqual(first.group(2), self.date)
+        self.assertNotIn("Unreleased", changes)
+
+    def test_the_program_is_hardened_and_lintian_finds_nothing(self):
+        startup = subprocess.run(["c++", "-print-file-name=Scrt1.o"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+        notes = subprocess.run(["readelf", "-n", startup], check=True, capture_output=True,
+                               text=True).stdout
+        # Control-flow protection needs the C library's start-up files to have it.
+        cfi = [] if "x86 feature: IBT, SHSTK" in notes else ["--nocfprotection"]
+        run = subprocess.run(["hardening-check", *cfi, str(self.root / "usr/bin/lettrimo")],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        lines = run.stdout.splitlines()[1:]
+        self.assertGreaterEqual(len(lines), 6, run.stdout)
+        for line in lines:
+            with self.subTest(line.split(":")[0].strip()):
+                self.assertTrue(line.endswith(": yes") or "(ignored)" in line or ": yes (" in line
+                                or "no -fstack-clash-protection instructions found" in line, line)
+        tags = subprocess.run(["lintian", "--pedantic", str(RUNS[0] / names(ARGS.version)[1])],
+                              capture_output=True, text=True)
+        found = [t for t in (tags.stdout + tags.stderr).splitlines()
+                 if t and "running with root privileges" not in t]
+        self.assertEqual(found, [])
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
 """The source tarball as a user gets it: scripts/release --source-only makes
 it from the checkout's HEAD; it holds exactly the commit's files under
 lettrimo-VERSION/, and unpacked outside any git repository (with git unable
-to find one) it configures, builds its native unit tests and passes them.
+to find one) its own test command, scripts/test, passes the native preset's
+tests and names the build by the tarball's version.
 
-    check_tarball.py --source . --version 1.0.0
+    check_tarball.py --source . --version 1.1.0-dev+20270104.gec4154f
 """
 
 import argparse
@@ -16,7 +17,6 @@ import unittest
 from pathlib import Path
 
 ARGS = None
-TESTS = "^(unit_tests|contract_fake|icon_file)$"
 
 
 def setUpModule():
@@ -42,7 +42,7 @@ class Tarball(unittest.TestCase):
         self.assertTrue(all(f.startswith(prefix) for f in files))
         self.assertEqual(sorted(f[len(prefix):] for f in files), sorted(t for t in tracked if t))
 
-    def test_builds_and_passes_its_native_unit_tests_outside_git(self):
+    def test_its_test_command_passes_outside_git(self):
         src = Path(TMP.name) / "unpacked"
         src.mkdir()
         with tarfile.open(TARBALL) as tar:
@@ -52,15 +52,15 @@ class Tarball(unittest.TestCase):
         env = dict(os.environ, GIT_DIR=str(src / "no-repository"), GIT_CEILING_DIRECTORIES=str(src))
         self.assertNotEqual(subprocess.run(["git", "rev-parse", "--git-dir"], cwd=tree, env=env,
                                            capture_output=True).returncode, 0)
-        jobs = os.environ.get("LETTRIMO_RELEASE_JOBS", "4")
-        for step in (["cmake", "--preset", "native"],
-                     ["cmake", "--build", "--preset", "native", "--parallel", jobs, "--target",
-                      "unit_tests", "contract_fake", "icongen"],
-                     ["ctest", "--preset", "native", "-R", TESTS, "--no-tests=error"]):
-            run = subprocess.run(step, cwd=tree, env=env, capture_output=True, text=True)
-            self.assertEqual(run.returncode, 0,
-                             f"{' '.join(step)}:\n{(run.stdout + run.stderr)[-3000:]}")
-        self.assertIn("100% tests passed, 0 tests failed out of 3", run.stdout)
+        run = subprocess.run([str(tree / "scripts" / "test"), "native"], cwd=tree, env=env,
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, (run.stdout + run.stderr)[-4000:])
+        self.assertRegex(run.stdout, r"tests: [1-9][0-9]* passed, 0 failed")
+        configured = (tree / "build" / "native" / "CMakeCache.txt").exists()
+        self.assertTrue(configured)
+        log = subprocess.run(["cmake", "--preset", "native"], cwd=tree, env=env,
+                             capture_output=True, text=True).stdout
+        self.assertIn(f"-- Lettrimo {ARGS.version}\n", log)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ program starts from there under Wine and shows its window with its controls.
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -77,30 +78,38 @@ class Contents(unittest.TestCase):
         self.assertEqual(self.read("LICENSE.txt").decode(), source.replace("\n", "\r\n"))
         self.assertIn("Copyright (c) 2026 The Lettrimo developers", source)
 
-    def test_readme_is_the_user_guide_in_plain_text(self):
+    def test_readme_is_the_windows_user_guide_in_plain_text(self):
         text = lines(self.read("README.txt"))
         self.assertEqual(text[:2], [f"Lettrimo {ARGS.version}", "=" * len(f"Lettrimo {ARGS.version}")])
         body = "\n".join(text)
         # The guide's headings, underlined; none of the README's above it.
-        for heading, rule in (("What it does", "="), ("About the array size", "-")):
+        for heading, rule in (("Install, run and remove", "="), ("What it does", "="),
+                              ("About the array size", "-"), ("Licence", "=")):
             self.assertIn(f"\n{heading}\n{rule * len(heading)}\n", body)
         readme = (Path(ARGS.source) / "README.md").read_text()
         above = readme[:readme.index("<!-- user guide below -->")]
         for heading in (line.lstrip("#").strip() for line in above.splitlines()
                         if line.startswith("## ")):
             self.assertNotIn(f"\n{heading}\n", body)
-        # The code block as an indented block; no Markdown marks left.
-        self.assertIn('\n      new string[3];\n      format(string, sizeof(string), "abc");\n', body)
-        for mark in ("**", "```", "`", "<!--", "](", "## "):
+        # What a user of the zip needs, and nothing of the Linux program.
+        for words in ("Extract All", "delete the folder", "writes no settings", "MIT licence",
+                      "LICENSE.txt"):
+            self.assertIn(words, body.replace("\n", " "))
+        for words in ("On Linux", "Linux", "apt ", "Qt", "/usr/share", "word joiner"):
+            self.assertNotIn(words, body)
+        # The code blocks as indented blocks; no Markdown marks left.
+        self.assertIn('\n    new string[3];\n    format(string, sizeof(string), "abc");\n', body)
+        for mark in ("**", "```", "`", "<!--", "](", "## ", "|"):
             self.assertNotIn(mark, body)
-        # Backslashes come through as they are (the guide's escapes \", \\, \n).
-        guide = readme[readme.index("<!-- user guide below -->"):]
-        self.assertEqual(body.count("\\"), guide.count("\\"))
-        self.assertIn('\\" for "', body)
+        # Backslashes come through as they are (the escapes \", \\ and \n).
+        self.assertIn('\n- a quotation mark as \\"\n- a backslash as \\\\\n- a line break as \\n\n',
+                      body)
 
-    def test_changelog_has_this_version(self):
+    def test_changelog_opens_with_this_build_s_changes(self):
         body = "\n".join(lines(self.read("CHANGELOG.txt")))
-        self.assertRegex(body, rf"\n\[{ARGS.version}\] - \d{{4}}-\d\d-\d\d\n=+\n")
+        first = re.search(r"\n\[([^\]\n]+)\] - \d{4}-\d\d-\d\d\n=+\n", body)
+        self.assertEqual(first.group(1), ARGS.version)
+        self.assertNotIn("Unreleased", body)
         self.assertIn("On Windows:", body)
 
     def test_cmake_install_lays_out_the_same_files(self):

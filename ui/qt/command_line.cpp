@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "ui/qt/version.h"
+
 namespace lettrimo::qt {
 namespace {
 
