@@ -198,29 +198,48 @@ class ClipboardOnExit(unittest.TestCase):
         self.assertEqual(self.app.wait(timeout=15), -signal.SIGINT)
 
 
-class NoDisplay(unittest.TestCase):
-    """Where no window can be opened: one line that names the display tried,
-    exit code 1, no abort (and no core)."""
+class StartUpErrors(unittest.TestCase):
+    """Where no window can be opened: one line of why, from what Qt said (no
+    such platform plugin, a Wayland display or an X display that does not
+    answer, or none set), exit code 1, no abort (and no core)."""
 
-    def test_no_usable_display(self):
+    def test_one_line_of_why(self):
         free = self.hold_a_display_number()
-        cases = [(None, "DISPLAY is not set", []), ("", "DISPLAY is empty", []),
-                 ("garbage", '"garbage"', []), (f":{free}", f'":{free}"', []),
-                 (None, f'":{free}"', ["-display", f":{free}"])]
-        for value, named, args in cases:
-            with self.subTest(DISPLAY=value, args=args):
+        live = os.environ["DISPLAY"]  # the virtual display this test is given
+        wayland = ' does not answer (Failed to create wl_display (No such file or directory))'
+        # (environment, arguments, what the line says)
+        cases = [
+            ({}, [], "DISPLAY is not set"),
+            ({"DISPLAY": ""}, [], "DISPLAY is empty"),
+            ({"DISPLAY": "garbage"}, [], 'the display "garbage" does not answer'),
+            ({"DISPLAY": f":{free}"}, [], f'the display ":{free}" does not answer'),
+            ({}, ["-display", f":{free}"], f'the display ":{free}" does not answer'),
+            # A live X display, but a platform plugin Qt does not have.
+            ({"DISPLAY": live, "QT_QPA_PLATFORM": "nosuch"}, [],
+             'Qt has no platform plugin "nosuch" (it has eglfs, linuxfb, minimal, '),
+            ({"DISPLAY": live}, ["-platform", "nosuch"], 'Qt has no platform plugin "nosuch"'),
+            # Wayland with no compositor behind the socket's name; where the
+            # session says Wayland, Qt tries X11 after it.
+            ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "dead"}, [],
+             'the Wayland display "dead"' + wayland),
+            ({"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": "dead"}, [],
+             'the Wayland display "dead"' + wayland + "; DISPLAY is not set"),
+        ]
+        for extra, args, says in cases:
+            with self.subTest(env=extra, args=args):
                 env = {k: v for k, v in os.environ.items()
-                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-                if value is not None:
-                    env["DISPLAY"] = value
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
+                env.update(extra)
                 with tempfile.TemporaryDirectory() as home:
+                    os.chmod(home, 0o700)
                     env.update(HOME=home, XDG_RUNTIME_DIR=home)
                     got = subprocess.run([PROGRAM, *args], env=env, capture_output=True, text=True,
                                          timeout=30, cwd=home)
                     self.assertEqual(got.returncode, 1, got.stderr)
                     lines = got.stderr.splitlines()
                     self.assertEqual(len(lines), 1, got.stderr)
-                    self.assertIn(named, lines[0])
+                    self.assertTrue(lines[0].startswith("lettrimo: cannot open a window: "), lines[0])
+                    self.assertIn(says, lines[0])
                     self.assertEqual(os.listdir(home), [], "something was left behind")
 
     def hold_a_display_number(self):

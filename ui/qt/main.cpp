@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   // Answered before QApplication, which needs a display.
   if (const auto done = lettrimo::qt::ReadCommandLine(argc, argv)) return *done;
-  lettrimo::qt::StartUpGuard start_up(argc, argv);  // one line and exit 1 with no display
+  lettrimo::qt::StartUpGuard start_up;  // one line and exit 1 where no window can open
   QApplication app(argc, argv);
   start_up.Release();
   // The app id: lets the desktop match the window to the installed

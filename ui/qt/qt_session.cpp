@@ -1,7 +1,9 @@
 #include "ui/qt/qt_session.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -28,28 +30,75 @@ struct Logged {
 
 QtMessageHandler previous_handler = nullptr;
 std::vector<Logged>* held = nullptr;
-std::string display_argument;   // -display's value, if given
-std::string platform_argument;  // -platform's value, if given
 
-// The display the platform plugin tries, as the user would name it.
-std::string DisplayTried() {
-  if (!display_argument.empty()) return "the display \"" + display_argument + "\" does not answer";
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const std::string name = !platform_argument.empty() ? platform_argument
-                           : platform != nullptr      ? platform
-                                                      : "";
-  const bool wayland = name.rfind("wayland", 0) == 0;
-  const char* variable = wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
-  const char* value = std::getenv(variable);
-  if (value == nullptr) return std::string(variable) + " is not set";
-  if (*value == '\0') return std::string(variable) + " is empty";
-  return std::string("the display \"") + value + "\" does not answer";
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// Qt's list of the plugins it has, sorted (Qt lists them in hash order).
+std::string PluginsQtHas(const QString& fatal) {
+  static const QRegularExpression list(
+      QStringLiteral("Available platform plugins are: ([^\\n]*)\\."));
+  const QRegularExpressionMatch found = list.match(fatal);
+  if (!found.hasMatch()) return {};
+  QStringList names = found.captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+  names.sort();
+  return Utf8(names.join(QStringLiteral(", ")));
+}
+
+// Why a plugin Qt found did not start, from what it said just before.
+std::string WhyItFailed(const QString& plugin, const QString& said) {
+  if (plugin.startsWith(QStringLiteral("xcb"))) {
+    // "could not connect to display NAME": NAME as -display or DISPLAY gave it.
+    static const QRegularExpression to(QStringLiteral("could not connect to display (.*)$"));
+    const QRegularExpressionMatch found = to.match(said);
+    const QString name = found.hasMatch() ? found.captured(1).trimmed() : QString();
+    if (!name.isEmpty()) return "the display \"" + Utf8(name) + "\" does not answer";
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr) return "DISPLAY is not set";
+    if (*display == '\0') return "DISPLAY is empty";
+    return "the display \"" + std::string(display) + "\" does not answer";
+  }
+  if (plugin.startsWith(QStringLiteral("wayland"))) {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = display != nullptr && *display != '\0' ? display : "wayland-0";
+    return "the Wayland display \"" + name + "\" does not answer" +
+           (said.isEmpty() ? std::string() : " (" + Utf8(said) + ")");
+  }
+  return "Qt's platform plugin \"" + Utf8(plugin) + "\" did not start" +
+         (said.isEmpty() ? std::string() : ": " + Utf8(said));
+}
+
+// One line of what went wrong, plugin by plugin as Qt tried them.
+std::string WhyNoWindow(const QString& fatal) {
+  static const QRegularExpression missing(
+      QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+  static const QRegularExpression failed(
+      QStringLiteral("^Could not load the Qt platform plugin \"([^\"]*)\""));
+  std::string reasons;
+  QString said;  // the last thing Qt said before a plugin's verdict
+  static const std::vector<Logged> nothing;
+  for (const Logged& m : held != nullptr ? *held : nothing) {
+    std::string reason;
+    if (const auto found = missing.match(m.message); found.hasMatch()) {
+      const std::string has = PluginsQtHas(fatal);
+      reason = "Qt has no platform plugin \"" + Utf8(found.captured(1)) + "\"" +
+               (has.empty() ? std::string() : " (it has " + has + ")");
+    } else if (const auto found = failed.match(m.message); found.hasMatch()) {
+      reason = WhyItFailed(found.captured(1), said);
+    } else {
+      said = m.message.trimmed();
+      continue;
+    }
+    said.clear();
+    reasons += (reasons.empty() ? "" : "; ") + reason;
+  }
+  if (reasons.empty()) reasons = Utf8(fatal.section(QLatin1Char('\n'), 0, 0));
+  return reasons;
 }
 
 void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
     // Qt's report is several lines and ends in abort() and a core file.
-    const std::string line = "lettrimo: cannot open a window: " + DisplayTried() + "\n";
+    const std::string line = "lettrimo: cannot open a window: " + WhyNoWindow(message) + "\n";
     (void)!write(STDERR_FILENO, line.data(), line.size());
     _exit(1);
   }
@@ -75,12 +124,7 @@ void OnSignalRaised(int) {
 
 }  // namespace
 
-StartUpGuard::StartUpGuard(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-display" || arg == "--display") display_argument = argv[i + 1];
-    if (arg == "-platform" || arg == "--platform") platform_argument = argv[i + 1];
-  }
+StartUpGuard::StartUpGuard() {
   held = new std::vector<Logged>;
   previous_handler = qInstallMessageHandler(HoldOrExit);
 }

@@ -9,15 +9,14 @@ class QWidget;
 
 namespace lettrimo::qt {
 
-// From construction until Release: if the platform cannot start (no display,
-// an unreachable one), the program prints one line naming the display it
-// tried and exits with code 1, in place of Qt's report and abort. Messages
-// the start-up logs meanwhile are passed on at Release.
+// From construction until Release: if the platform cannot start, the program
+// prints one line of why, from what Qt said (no such platform plugin, and
+// which it has; a Wayland display or an X display that does not answer, or
+// none set), and exits with code 1, in place of Qt's report and abort.
+// Messages the start-up logs meanwhile are passed on at Release.
 class StartUpGuard {
  public:
-  // The command line as QApplication will read it: its -display (or
-  // -platform) names the display tried in place of the environment's.
-  StartUpGuard(int argc, char** argv);
+  StartUpGuard();
   ~StartUpGuard();
   StartUpGuard(const StartUpGuard&) = delete;
   StartUpGuard& operator=(const StartUpGuard&) = delete;
