@@ -15,8 +15,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   start_up.Release();
   // The app id: lets the desktop match the window to the installed
-  // LETTRIMO_APP_ID.desktop (on Wayland the compositor knows it by no other).
+  // LETTRIMO_APP_ID.desktop, whose StartupWMClass and icon name are the
+  // same: on Wayland the compositor knows the window by no other, and on
+  // X11 Qt gives the application's name as the class of WM_CLASS (its
+  // instance stays the program's name, as ICCCM has it).
   QGuiApplication::setDesktopFileName(QStringLiteral(LETTRIMO_APP_ID));
+  QCoreApplication::setApplicationName(QStringLiteral(LETTRIMO_APP_ID));
   lettrimo::qt::QtForms runtime;
   lettrimo::ui::Form1 form1(runtime);
   lettrimo::ui::Dispatcher dispatcher(runtime, form1);
