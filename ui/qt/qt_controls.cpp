@@ -34,6 +34,7 @@
 #include "ui/placement.h"
 #include "ui/qt/qt_forms_parts.h"
 #include "ui/qt/qt_long_lines.h"
+#include "ui/qt/qt_pieced_box.h"
 #include "ui/qt/qt_session.h"
 #include "ui/qt/qt_system.h"
 #include "ui/qt/qt_text_write.h"
@@ -91,7 +92,7 @@ QWidget* QtForms::CreateWidget(const ControlDescription& desc, QWidget* parent) 
   switch (desc.kind) {
     case ControlKind::TextBox:
       if (desc.multiline) {
-        auto* box = new TextBox(parent);
+        auto* box = desc.long_lines_in_pieces ? new PiecedBox(parent) : new QPlainTextEdit(parent);
         box->setTabChangesFocus(true);
         const bool scrolls = desc.scroll_bars == ui::ScrollBars::Both;
         box->setLineWrapMode(scrolls ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
@@ -212,7 +213,13 @@ bool QtForms::CreateControl(const ControlDescription& desc) {
     // the document that the box keeps.
     if (desc.scroll_bars == ui::ScrollBars::Both)
       edit->document()->setDocumentMargin(kScrolledBoxMargin);
-    writers_[index] = std::make_unique<PlainTextWriter>(*edit);
+    auto* pieced = qobject_cast<PiecedBox*>(edit);
+    if (desc.long_lines_in_pieces && pieced != nullptr) {
+      pieced->Start();
+      pieced_boxes_[index] = pieced;
+    } else {
+      writers_[index] = std::make_unique<PlainTextWriter>(*edit);
+    }
   } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
     new LongName(*line);
   }

@@ -31,7 +31,7 @@
 #include "ui/colours.h"
 #include "ui/placement.h"
 #include "ui/qt/qt_forms_parts.h"
-#include "ui/qt/qt_long_lines.h"
+#include "ui/qt/qt_pieced_box.h"
 #include "ui/qt/qt_session.h"
 #include "ui/qt/qt_system.h"
 #include "ui/qt/qt_text_write.h"
@@ -157,12 +157,14 @@ QPlainTextEdit* QtForms::MultiLineBox(ControlId id) const {
 // --- The operations.
 
 Status QtForms::ReadText(ControlId box, Text& out) {
+  if (PiecedBox* pieced = pieced_boxes_[static_cast<std::size_t>(box)]) {
+    pieced->Read(out);
+    return Status::Ok();
+  }
   if (QPlainTextEdit* edit = MultiLineBox(box)) {
     const QTextDocument* doc = edit->document();
     // The document keeps a paragraph break as U+2029; the handlers see CR LF.
     HandlerForm(doc->toRawText(), doc->blockCount(), out);
-    if (const auto* pieced = dynamic_cast<const TextBox*>(edit); pieced && pieced->pieces())
-      out = ui::WithoutPieces(out, kSoftBreak);
     return Status::Ok();
   }
   if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
@@ -181,37 +183,10 @@ Status QtForms::WriteText(ControlId box, const Text& text) {
     // written, and the box ends as a whole write (setPlainText) leaves it;
     // CR LF, lone CR and lone LF each make a break.
     const QSignalBlocker quiet(edit);
-    PlainTextWriter& writer = *writers_[static_cast<std::size_t>(box)];
-    auto* pieced = dynamic_cast<TextBox*>(edit);
-    const bool pieces = pieced != nullptr && ShownInPieces(text);
-    if (pieces || (pieced != nullptr && pieced->pieces())) {
-      // What the box shows is not the text: whether the text changed is
-      // worked out from the text.
-      Text before;
-      if (raise) ReadText(box, before);
-      if (!pieces) {
-        writer.Write(text, false);
-      } else if (!pieced->pieces()) {
-        writer.Write(ui::InPieces(text, kSoftBreak), false);
-      } else {
-        // The pieces stay where they are, but for what changed. What the box
-        // shows holds the joiner, so the writer keeps it wide, as it is.
-        const KeptText* kept = writer.kept();
-        Text read;
-        if (kept == nullptr || kept->narrow())
-          HandlerForm(edit->document()->toRawText(), edit->document()->blockCount(), read);
-        const TextView shown = kept != nullptr && !kept->narrow() ? kept->wide() : TextView(read);
-        writer.Write(ShownAfter(shown, text), false);
-      }
-      pieced->set_pieces(pieces);
-      if (raise) {
-        Text after;
-        ReadText(box, after);
-        changed = after != before;
-      }
-    } else {
-      changed = writer.Write(text, raise).changed;
-    }
+    if (PiecedBox* pieced = pieced_boxes_[static_cast<std::size_t>(box)])
+      pieced->Write(text, raise ? &changed : nullptr);
+    else
+      changed = writers_[static_cast<std::size_t>(box)]->Write(text, raise).changed;
   } else if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {
     const QString before = line->text();
     {
@@ -227,14 +202,15 @@ Status QtForms::WriteText(ControlId box, const Text& text) {
 }
 
 Status QtForms::ReadSelStart(ControlId box, std::int32_t& out) {
+  if (PiecedBox* pieced = pieced_boxes_[static_cast<std::size_t>(box)]) {
+    out = pieced->SelStart();
+    return Status::Ok();
+  }
   if (QPlainTextEdit* edit = MultiLineBox(box)) {
     // A break is one position in the document and two characters (CR LF) to
     // the handlers: before a position in paragraph n stand n breaks.
     const int start = edit->textCursor().selectionStart();
-    if (const auto* pieced = dynamic_cast<const TextBox*>(edit))
-      out = static_cast<std::int32_t>(pieced->TextOffset(start));
-    else
-      out = start + edit->document()->findBlock(start).blockNumber();
+    out = start + edit->document()->findBlock(start).blockNumber();
     return Status::Ok();
   }
   if (auto* line = qobject_cast<QLineEdit*>(widget(box))) {

@@ -25,6 +25,7 @@ class QWidget;
 
 namespace lettrimo::qt {
 
+class PiecedBox;
 class PlainTextWriter;
 
 class QtForms : public QObject, public ui::FormsRuntime {
@@ -98,7 +99,10 @@ class QtForms : public QObject, public ui::FormsRuntime {
   // label a hundred times a second.
   std::array<QPlainTextEdit*, ui::kControlCount> multi_line_boxes_{};
   std::array<QLabel*, ui::kControlCount> labels_{};
-  // One for each multi-line box; gone before the widgets.
+  // The multi-line boxes that may show a long line in pieces, which are
+  // read and written only through themselves.
+  std::array<PiecedBox*, ui::kControlCount> pieced_boxes_{};
+  // One for each other multi-line box; gone before the widgets.
   std::array<std::unique_ptr<PlainTextWriter>, ui::kControlCount> writers_;
   QTimer* timer_ = nullptr;
   ui::RuntimeEvents events_;

@@ -1,0 +1,634 @@
+#include "ui/qt/qt_pieced_box.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+
+#include "ui/qt/qt_system.h"
+#include "ui/qt/qt_text_write.h"
+
+namespace lettrimo::qt {
+namespace {
+
+using ui::DeleteKey;
+using ui::EditSource;
+
+// What a document holds for a text of the handlers' form, as Text: each
+// line break (as DocumentForm has them) one U+2029.
+Text DocumentUnits(TextView text) {
+  Text out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      c = kParagraphBreak;
+    } else if (c == u'\n' || c == 0xFDD0 || c == 0xFDD1) {
+      c = kParagraphBreak;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The handlers' form of a text in the document's units: each U+2029 a CR LF.
+void HandlerUnits(TextView text, Text& out) {
+  out.clear();
+  out.reserve(text.size() +
+              static_cast<std::size_t>(std::count(text.begin(), text.end(), kParagraphBreak)));
+  for (std::size_t at = 0;;) {
+    const std::size_t brk = text.find(kParagraphBreak, at);
+    out.append(text.substr(at, brk == TextView::npos ? TextView::npos : brk - at));
+    if (brk == TextView::npos) break;
+    out.append(u"\r\n");
+    at = brk + 1;
+  }
+}
+
+// The document's units in [from, to): each paragraph break one U+2029.
+Text Units(QTextDocument& doc, std::size_t from, std::size_t to) {
+  if (from >= to) return {};
+  QTextCursor cursor(&doc);
+  cursor.setPosition(static_cast<int>(from));
+  cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+  return FromQString(cursor.selectedText());
+}
+
+// The text of what a document shows, each soft break in it taken for one.
+Text WithoutSoftBreaks(TextView shown) {
+  ui::PiecedText read(kSoftBreak);
+  read.Edit(0, 0, shown, EditSource::History);
+  return read.text();
+}
+
+// Whether a key types its text into a box, as Qt's own text input decides
+// (QInputControl::isAcceptableInput), a tab aside: it moves the focus.
+bool Types(const QKeyEvent& event) {
+  const QString text = event.text();
+  if (text.isEmpty()) return false;
+  const QChar c = text.at(0);
+  if (c.category() == QChar::Other_Format) return true;
+  const Qt::KeyboardModifiers m = event.modifiers();
+  if (m == Qt::ControlModifier || m == (Qt::ShiftModifier | Qt::ControlModifier)) return false;
+  return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+         (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+// The delete key an event is, in the order in which the box's own keys
+// test them.
+std::optional<DeleteKey> DeleteKeyOf(const QKeyEvent& event) {
+  if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier))
+    return DeleteKey::Backspace;
+  if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo) ||
+      event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Paste))
+    return std::nullopt;
+  if (event.matches(QKeySequence::Delete)) return DeleteKey::Delete;
+  if (event.matches(QKeySequence::Backspace)) return DeleteKey::Backspace;
+  if (event.matches(QKeySequence::DeleteEndOfWord)) return DeleteKey::WordDelete;
+  if (event.matches(QKeySequence::DeleteStartOfWord)) return DeleteKey::WordBackspace;
+  return std::nullopt;
+}
+
+std::size_t Length(const QTextBlock& block) { return static_cast<std::size_t>(block.length() - 1); }
+
+}  // namespace
+
+PiecedBox::PiecedBox(QWidget* parent) : QPlainTextEdit(parent) {
+  InstallPiecedBoxAccessibility();
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, &PiecedBox::OnCursorMoved);
+}
+
+PiecedBox::~PiecedBox() = default;
+
+void PiecedBox::Start() {
+  writer_ = std::make_unique<PlainTextWriter>(*this);
+  connect(document(), &QTextDocument::contentsChange, this, &PiecedBox::OnContentsChange);
+  const QSignalBlocker quiet(this);
+  Adopt(EditSource::User);
+}
+
+// --- What the runtime reads and writes.
+
+void PiecedBox::Read(Text& out) const {
+  if (whole_ && whole_->stale) return HandlerUnits(DocumentText(), out);
+  if (model_) return HandlerUnits(model_->text(), out);
+  HandlerForm(document()->toRawText(), document()->blockCount(), out);
+}
+
+Text PiecedBox::DocumentText() const {
+  if (whole_ && whole_->stale) return WithoutSoftBreaks(FromQString(document()->toRawText()));
+  if (model_) return model_->text();
+  return FromQString(document()->toRawText());
+}
+
+std::size_t PiecedBox::TextSize() const {
+  if (whole_ && whole_->stale) return DocumentText().size();
+  if (model_) return model_->text().size();
+  return static_cast<std::size_t>(document()->characterCount() - 1);
+}
+
+Text PiecedBox::DocumentText(std::size_t from, std::size_t to) const {
+  const auto part = [&](TextView text) {
+    to = std::min(to, text.size());
+    return Text(text.substr(std::min(from, to), to - std::min(from, to)));
+  };
+  if (whole_ && whole_->stale) return part(DocumentText());
+  if (model_) return part(model_->text());
+  to = std::min(to, static_cast<std::size_t>(document()->characterCount() - 1));
+  return Units(*document(), std::min(from, to), to);
+}
+
+void PiecedBox::Write(const Text& text, bool* changed) {
+  if (whole_) {
+    // What was to be shown whole is written over.
+    if (whole_->stale) model_.reset();
+    whole_.reset();
+  }
+  if (!model_ && !ui::HasLongLine(text)) {
+    ++own_;
+    const PlainTextWrite written = writer_->Write(text, changed != nullptr);
+    --own_;
+    if (changed != nullptr) *changed = written.changed;
+    return;
+  }
+  // What the box shows is not the text: whether the text changed is worked
+  // out from the text.
+  const Text units = DocumentUnits(text);
+  if (changed != nullptr)
+    *changed = (model_ ? model_->text() : FromQString(document()->toRawText())) != units;
+  Text shown;
+  if (ui::MayShowInPieces(units, kSoftBreak)) {
+    if (!model_) model_ = std::make_unique<ui::PiecedText>(kSoftBreak);
+    // The pieces of what is unchanged stay where they are.
+    model_->Write(units);
+    HandlerUnits(model_->shown(), shown);
+  } else {
+    model_.reset();
+  }
+  ++own_;
+  writer_->Write(model_ ? TextView(shown) : TextView(text), false);
+  --own_;
+  if (model_ &&
+      static_cast<std::size_t>(document()->characterCount() - 1) != model_->shown().size())
+    Resync();
+}
+
+std::int32_t PiecedBox::SelStart() const {
+  const QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  if (whole_) {
+    const Text text = DocumentText();
+    const std::size_t at = std::min({whole_->anchor, whole_->position, text.size()});
+    return static_cast<std::int32_t>(at + static_cast<std::size_t>(std::count(
+                                              text.begin(), text.begin() + at, kParagraphBreak)));
+  }
+  const int blocks = document()->findBlock(start).blockNumber();
+  if (!model_) return start + blocks;
+  // The document's blocks before `start` end at the text's breaks and at
+  // the soft breaks wholly before it, each two units of what is shown.
+  const std::size_t text_at = model_->ToText(static_cast<std::size_t>(start));
+  const std::size_t soft = (static_cast<std::size_t>(start) - text_at) / kSoftBreak.size();
+  return static_cast<std::int32_t>(text_at + static_cast<std::size_t>(blocks) - soft);
+}
+
+std::size_t PiecedBox::TextOffset(int position) const {
+  const auto p = static_cast<std::size_t>(std::max(position, 0));
+  if (model_ && !whole_) return model_->ToText(std::min(p, model_->shown().size()));
+  return std::min(p, static_cast<std::size_t>(document()->characterCount() - 1));
+}
+
+int PiecedBox::Position(std::size_t text_offset) const {
+  if (model_ && !whole_)
+    return static_cast<int>(model_->ToShown(std::min(text_offset, model_->text().size())));
+  return static_cast<int>(
+      std::min(text_offset, static_cast<std::size_t>(document()->characterCount() - 1)));
+}
+
+// --- The funnel.
+
+void PiecedBox::OnContentsChange(int from, int removed, int added) {
+  if (own_ > 0) return;
+  ++heard_;
+  if (whole_) {
+    whole_->stale = true;
+    return;
+  }
+  if (!model_) {
+    // Undo and redo bring back the pieces they took away; otherwise only a
+    // line grown long makes pieces.
+    if (history_ ? BringsJoiner(from, added) : GrewLong(from, added))
+      Adopt(history_ ? EditSource::History : EditSource::User);
+    return;
+  }
+  QTextDocument& doc = *document();
+  const auto count = static_cast<std::size_t>(doc.characterCount() - 1);
+  const std::size_t size = model_->shown().size();
+  if (from < 0 || removed < 0 || added < 0) return Resync();
+  auto at = static_cast<std::size_t>(from);
+  auto gone = static_cast<std::size_t>(removed);
+  auto come = static_cast<std::size_t>(added);
+  // Some reports count the document's last paragraph break, which no text
+  // holds, in both lengths.
+  if (at + come > count) {
+    const std::size_t over = at + come - count;
+    if (over > gone) return Resync();
+    gone -= over;
+    come -= over;
+  }
+  if (at + gone > size || size - gone + come != count) return Resync();
+  Text inserted = Units(doc, at, at + come);
+  if (inserted.size() != come) return Resync();
+  // A report can cover more than changed: what the model shows there and
+  // the document still holds is left out.
+  const Text& shown = model_->shown();
+  std::size_t head = 0;
+  while (head < gone && head < come && shown[at + head] == inserted[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < gone - head && tail < come - head &&
+         shown[at + gone - 1 - tail] == inserted[come - 1 - tail])
+    ++tail;
+  if (head + tail == gone && head + tail == come) return;
+  inserted = inserted.substr(head, come - head - tail);
+  Feed(at + head, gone - head - tail, std::move(inserted),
+       history_ ? EditSource::History : EditSource::User);
+}
+
+bool PiecedBox::GrewLong(int from, int added) const {
+  const QTextDocument* doc = document();
+  const QTextBlock last = doc->findBlock(from + added);
+  for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
+    const std::size_t length = Length(b);
+    if (length > ui::kLongLine &&
+        length - std::min(length, static_cast<std::size_t>(added)) <= ui::kLongLine)
+      return true;
+    if (b == last) break;
+  }
+  return false;
+}
+
+bool PiecedBox::BringsJoiner(int from, int added) const {
+  const auto count = static_cast<std::size_t>(document()->characterCount() - 1);
+  const std::size_t at = std::min(static_cast<std::size_t>(from), count);
+  const Text brought =
+      Units(*document(), at, std::min(at + static_cast<std::size_t>(added), count));
+  return brought.find(kJoiner) != Text::npos;
+}
+
+void PiecedBox::Adopt(EditSource source) {
+  const Text shown = FromQString(document()->toRawText());
+  model_ = std::make_unique<ui::PiecedText>(kSoftBreak);
+  if (source == EditSource::History) {
+    // Every soft break there is ours.
+    const QTextCursor cursor = textCursor();
+    const auto text_offset = [&](int p) {
+      const TextView before = TextView(shown).substr(0, static_cast<std::size_t>(p));
+      std::size_t breaks = 0;
+      for (std::size_t at = before.find(kSoftBreak); at != TextView::npos;
+           at = before.find(kSoftBreak, at + kSoftBreak.size()))
+        ++breaks;
+      return before.size() - breaks * kSoftBreak.size();
+    };
+    const ui::PiecedText::EditResult result = model_->Edit(0, 0, shown, source);
+    if (result.whole)
+      return ShowWholeLater(text_offset(cursor.anchor()), text_offset(cursor.position()));
+    if (result.fix) Apply(*result.fix, true);
+  } else {
+    if (ui::Confusable(shown, kSoftBreak)) {
+      model_.reset();
+      return;
+    }
+    model_->Assign(shown);
+    if (model_->in_pieces()) Apply(ui::Difference(shown, model_->shown()), history_);
+  }
+  if (!model_->in_pieces()) model_.reset();
+}
+
+void PiecedBox::Feed(std::size_t at, std::size_t removed, Text held, EditSource source) {
+  // The soft breaks that our own insertion brought are soft breaks, as are
+  // all that undo or redo bring back; anything else the user inserts is
+  // text, whatever it holds.
+  const bool ours = ours_ && source == EditSource::User;
+  ours_ = false;
+  Text inserted;
+  if (ours) {
+    inserted.reserve(held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (held[i] != kJoiner) {
+        inserted.push_back(held[i]);
+      } else if (i + 1 < held.size() && held[i + 1] == kParagraphBreak) {
+        ++i;
+      }
+    }
+  } else {
+    inserted = held;
+  }
+  const std::size_t size = model_->shown().size();
+  // Where the caret and the anchor stand in the text, should the model
+  // give up the pieces.
+  const auto text_offset = [&](std::size_t p) {
+    if (p <= at) return model_->ToText(p);
+    if (p >= at + held.size()) {
+      const std::size_t was = p - held.size() + removed;
+      return model_->ToText(was) - (model_->ToText(at + removed) - model_->ToText(at)) +
+             inserted.size();
+    }
+    return model_->ToText(at) + std::min(p - at, inserted.size());
+  };
+  const QTextCursor cursor = textCursor();
+  const std::size_t anchor = text_offset(static_cast<std::size_t>(cursor.anchor()));
+  const std::size_t position = text_offset(static_cast<std::size_t>(cursor.position()));
+
+  const ui::PiecedText::EditResult result = model_->Edit(at, removed, inserted, source);
+  if (result.whole) return ShowWholeLater(anchor, position);
+  const bool join = !history_;
+  if (inserted.size() == held.size()) {
+    if (result.fix) Apply(*result.fix, !join);
+  } else {
+    // The document holds our soft breaks where the model may hold others:
+    // the part where either differs from what the model had is made the
+    // model's.
+    std::size_t from = at;
+    std::size_t tail = size - at - removed;
+    if (result.fix) {
+      const std::size_t edited = size - removed + inserted.size();
+      from = std::min(from, result.fix->at);
+      tail = std::min(tail, edited - result.fix->at - result.fix->removed);
+    }
+    const Text& wanted = model_->shown();
+    const std::size_t doc_size = size - removed + held.size();
+    const Text region = Units(*document(), from, doc_size - tail);
+    const TextView want = TextView(wanted).substr(from, wanted.size() - tail - from);
+    if (TextView(region) != want) {
+      ui::ShownEdit fix = ui::Difference(region, want);
+      fix.at += from;
+      Apply(fix, !join);
+    }
+  }
+  if (static_cast<std::size_t>(document()->characterCount() - 1) != model_->shown().size())
+    return Resync();
+  // No piece left: the box shows the text as it is.
+  if (!model_->in_pieces() && !resyncing_) model_.reset();
+}
+
+void PiecedBox::Apply(const ui::ShownEdit& edit, bool own_step) {
+  ++own_;
+  {
+    // The change being heard raises the box's signals once, when it is done.
+    const QSignalBlocker quiet(this);
+    QTextCursor cursor(document());
+    if (own_step)
+      cursor.beginEditBlock();
+    else
+      cursor.joinPreviousEditBlock();
+    cursor.setPosition(static_cast<int>(edit.at));
+    cursor.setPosition(static_cast<int>(edit.at + edit.removed), QTextCursor::KeepAnchor);
+    if (edit.inserted.empty())
+      cursor.removeSelectedText();
+    else
+      cursor.insertText(ToQString(edit.inserted));
+    cursor.endEditBlock();
+  }
+  --own_;
+}
+
+void PiecedBox::Resync() {
+  if (!model_ || resyncing_) return;
+  resyncing_ = true;
+  const Text shown = FromQString(document()->toRawText());
+  Feed(0, model_->shown().size(), shown, EditSource::History);
+  resyncing_ = false;
+  if (model_ && !whole_ &&
+      static_cast<std::size_t>(document()->characterCount() - 1) != model_->shown().size()) {
+    // The document will not agree with the model: its text is read as
+    // undo would read it, and shown whole.
+    const std::size_t at = TextOffset(textCursor().position());
+    ShowWholeLater(at, at);
+    whole_->stale = true;
+  }
+}
+
+void PiecedBox::ShowWholeLater(std::size_t anchor, std::size_t position) {
+  whole_ = Whole{anchor, position, false};
+  // Not inside the change being heard: Qt's document is in the middle of it.
+  QMetaObject::invokeMethod(this, &PiecedBox::ShowWhole, Qt::QueuedConnection);
+}
+
+void PiecedBox::ShowWhole() {
+  if (!whole_) return;
+  const Text text = DocumentText();
+  const Whole whole = *whole_;
+  whole_.reset();
+  model_.reset();
+  Text handler;
+  HandlerUnits(text, handler);
+  ++own_;
+  {
+    // The text is the same: no Change.
+    const QSignalBlocker quiet(this);
+    writer_->Write(handler, false);
+  }
+  --own_;
+  // Shown whole, a text offset is a document position.
+  QTextCursor cursor(document());
+  cursor.setPosition(static_cast<int>(std::min(whole.anchor, text.size())));
+  cursor.setPosition(static_cast<int>(std::min(whole.position, text.size())),
+                     QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+// --- The box's own ways.
+
+bool PiecedBox::event(QEvent* event) {
+  // Whatever the user does next finds the text shown whole, if it is to be.
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      ShowWhole();
+      const bool done = QPlainTextEdit::event(event);
+      ShowWhole();
+      return done;
+    }
+    default: return QPlainTextEdit::event(event);
+  }
+}
+
+// Between a joiner and its break the caret would put what is typed into
+// the soft break: it goes on to the next piece from just before the joiner
+// (the right arrow), and to just before the joiner from anywhere else.
+void PiecedBox::OnCursorMoved() {
+  QTextCursor cursor = textCursor();
+  int position = cursor.position();
+  if (model_ && !whole_ && !snapping_ && own_ == 0) {
+    const auto inside = [&](int p) { return model_->InsideSoftBreak(static_cast<std::size_t>(p)); };
+    if (inside(position) || inside(cursor.anchor())) {
+      if (inside(position)) position = last_position_ == position - 1 ? position + 1 : position - 1;
+      int anchor = cursor.hasSelection() ? cursor.anchor() : position;
+      if (inside(anchor)) --anchor;
+      cursor.setPosition(anchor);
+      cursor.setPosition(position, QTextCursor::KeepAnchor);
+      snapping_ = true;
+      setTextCursor(cursor);
+      snapping_ = false;
+    }
+  }
+  last_position_ = position;
+}
+
+void PiecedBox::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+    const bool was = history_;
+    history_ = true;
+    QPlainTextEdit::keyPressEvent(event);
+    history_ = was;
+    return;
+  }
+  if (KeyInItsOwnStep(event)) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+bool PiecedBox::KeyInItsOwnStep(QKeyEvent* event) {
+  if (whole_ || isReadOnly()) return false;
+  QTextCursor cursor = textCursor();
+  const bool pieces = model_ != nullptr;
+  const QTextBlock block = cursor.block();
+  if (const std::optional<DeleteKey> key = DeleteKeyOf(*event)) {
+    if (cursor.hasSelection()) return false;  // the box's own: one edit block
+    const bool back = *key == DeleteKey::Backspace || *key == DeleteKey::WordBackspace;
+    std::optional<ui::Range> range;
+    if (pieces) range = model_->KeyRange(*key, static_cast<std::size_t>(cursor.position()));
+    if (!range) {
+      // A word delete is the box's own, one edit block. Backspace and
+      // Delete are not: done here where the change may need a fix, in a
+      // line shown in pieces or one that the two lines they join make long.
+      if (*key == DeleteKey::WordBackspace || *key == DeleteKey::WordDelete) return false;
+      const QTextBlock other = back ? block.previous() : block.next();
+      const bool joins_long = (back ? cursor.atBlockStart() : cursor.atBlockEnd()) &&
+                              other.isValid() && Length(block) + Length(other) > ui::kLongLine;
+      if (!pieces && !joins_long) return false;
+      if (back ? cursor.atStart() : cursor.atEnd()) return true;  // nothing to remove
+      cursor.beginEditBlock();
+      if (back)
+        cursor.deletePreviousChar();
+      else
+        cursor.deleteChar();
+      cursor.endEditBlock();
+    } else if (range->to > range->from) {
+      // The text's character or word beyond the soft break.
+      cursor.beginEditBlock();
+      cursor.setPosition(static_cast<int>(range->from));
+      cursor.setPosition(static_cast<int>(range->to), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      cursor.endEditBlock();
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+  }
+  if (!Types(*event)) return false;
+  const QString text = event->text();
+  if (!pieces && Length(block) + static_cast<std::size_t>(text.size()) <= ui::kLongLine)
+    return false;
+  cursor.beginEditBlock();
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+  return true;
+}
+
+void PiecedBox::RunHistory(bool undo_it) {
+  const bool was = history_;
+  history_ = true;
+  if (undo_it)
+    undo();
+  else
+    redo();
+  history_ = was;
+}
+
+void PiecedBox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu(event->pos());
+  // The menu's undo and redo bring soft breaks back, as the keys do.
+  for (QAction* action : menu->actions()) {
+    const QString name = action->objectName();
+    if (name != QLatin1String("edit-undo") && name != QLatin1String("edit-redo")) continue;
+    disconnect(action, &QAction::triggered, nullptr, nullptr);
+    connect(action, &QAction::triggered, this,
+            [this, undo_it = name == QLatin1String("edit-undo")] { RunHistory(undo_it); });
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void PiecedBox::dropEvent(QDropEvent* event) {
+  // A move within the box removes and inserts in one change, which holds
+  // soft breaks of what lies between: ours, unless the text dropped holds
+  // a joiner.
+  const QMimeData* data = event->mimeData();
+  ours_ = model_ && data != nullptr && data->hasText() && !data->text().contains(QChar(kJoiner));
+  QPlainTextEdit::dropEvent(event);
+  ours_ = false;
+}
+
+QMimeData* PiecedBox::createMimeDataFromSelection() const {
+  if (!model_ || whole_) return QPlainTextEdit::createMimeDataFromSelection();
+  const QTextCursor cursor = textCursor();
+  Text text = model_->TextOf(ui::Range{static_cast<std::size_t>(cursor.selectionStart()),
+                                       static_cast<std::size_t>(cursor.selectionEnd())});
+  // A break as Qt's own copy gives it.
+  std::replace(text.begin(), text.end(), kParagraphBreak, u'\n');
+  auto* data = new QMimeData;
+  data->setText(ToQString(text));
+  return data;
+}
+
+void PiecedBox::insertFromMimeData(const QMimeData* source) {
+  if (whole_ || source == nullptr || !source->hasText() || isReadOnly())
+    return QPlainTextEdit::insertFromMimeData(source);
+  const Text units = DocumentUnits(FromQString(source->text()));
+  // A joiner of the user's: the funnel shows the text whole.
+  if (units.find(kJoiner) != Text::npos || !ui::HasLongLine(units))
+    return QPlainTextEdit::insertFromMimeData(source);
+  if (!model_) {
+    const Text shown = FromQString(document()->toRawText());
+    if (ui::Confusable(shown, kSoftBreak)) return QPlainTextEdit::insertFromMimeData(source);
+    model_ = std::make_unique<ui::PiecedText>(kSoftBreak);
+    model_->Assign(shown);  // no long line: shown as it is
+  }
+  // A long line goes in in pieces, laid out a piece at a time, and the
+  // funnel told that their soft breaks are ours; it makes them the model's.
+  ours_ = true;
+  const int heard = heard_;
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.insertText(ToQString(ui::InPieces(units, kSoftBreak)));
+  cursor.endEditBlock();
+  // Inside an edit block of Qt's (a drop) the change is heard when the
+  // block ends, and the box makes the caret visible after it.
+  if (heard_ != heard) {
+    ours_ = false;
+    ensureCursorVisible();
+  }
+}
+
+}  // namespace lettrimo::qt
