@@ -48,6 +48,39 @@ mergeInto(LibraryManager.library, {
       webForm.media.addEventListener('change', webForm.layout);
     },
 
+    // Ctrl+Left and Ctrl+Right stop at the start of each word, as in the
+    // other programs' boxes, whatever the browser's platform does (some
+    // stop at a word's end).
+    wordMove: function (el, e) {
+      if (!e.ctrlKey || e.altKey || e.metaKey) return;
+      if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+      e.preventDefault();
+      var v = el.value, n = v.length;
+      var forward = e.key === 'ArrowRight';
+      var backward = el.selectionDirection === 'backward';
+      var caret = backward ? el.selectionStart : el.selectionEnd;
+      var anchor = backward ? el.selectionEnd : el.selectionStart;
+      if (!e.shiftKey && el.selectionStart !== el.selectionEnd) caret = forward ? el.selectionEnd : el.selectionStart;
+      function blank(c) { return c === ' ' || c === '\t'; }
+      var at = caret;
+      if (forward) {
+        if (v[at] === '\n') ++at;
+        else {
+          while (at < n && !blank(v[at]) && v[at] !== '\n') ++at;
+          while (at < n && blank(v[at])) ++at;
+        }
+      } else {
+        if (at > 0 && v[at - 1] === '\n') --at;
+        else {
+          while (at > 0 && blank(v[at - 1])) --at;
+          while (at > 0 && !blank(v[at - 1]) && v[at - 1] !== '\n') --at;
+        }
+      }
+      if (!e.shiftKey) el.setSelectionRange(at, at);
+      else if (at < anchor) el.setSelectionRange(at, anchor, 'backward');
+      else el.setSelectionRange(anchor, at, 'forward');
+    },
+
     shift: function (e) {
       return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
     },
@@ -98,11 +131,25 @@ mergeInto(LibraryManager.library, {
     root.appendChild(described);
     document.title = webText.slots[0];
     // Tabbing into a multi-line box selects all of it, as a dialog does on
-    // the other systems (a single-line input does so by itself).
+    // the other systems (a single-line input does so by itself). Tab goes
+    // round the window's controls as in a dialog; F6 or Ctrl+L still
+    // reach the browser.
     webForm.listen(document, 'keydown', function (e) {
-      if (e.key === 'Tab') {
-        webForm.tabbing = true;
-        setTimeout(function () { webForm.tabbing = false; }, 0);
+      if (e.key !== 'Tab' || e.ctrlKey || e.altKey || e.metaKey) return;
+      webForm.tabbing = true;
+      setTimeout(function () { webForm.tabbing = false; }, 0);
+      var stops = Array.prototype.filter.call(
+          webForm.root.querySelectorAll('textarea, input, button'), function (el) {
+            return !el.disabled;
+          });
+      if (!stops.length) return;
+      var first = stops[0], last = stops[stops.length - 1];
+      var wrap = e.shiftKey ? document.activeElement === first || !webForm.root.contains(document.activeElement)
+                            : document.activeElement === last;
+      if (wrap) {
+        e.preventDefault();
+        (e.shiftKey ? last : first).focus();
+        if (!e.shiftKey && first.localName === 'textarea') first.select();
       }
     }, true);
     // The button a mouse button went down on hears it come up, wherever.
@@ -149,6 +196,7 @@ mergeInto(LibraryManager.library, {
         el.type = 'text';
         el.className = 'box';
       }
+      webForm.listen(el, 'keydown', function (e) { webForm.wordMove(el, e); });
       el.spellcheck = false;
       el.autocomplete = 'off';
       el.setAttribute('autocapitalize', 'off');
@@ -185,6 +233,9 @@ mergeInto(LibraryManager.library, {
   web_set_content: function (id) {
     var el = webText.controls[id];
     if (el.localName === 'textarea' || el.localName === 'input') el.value = webText.slots[0];
+    // A caption goes into the label's one text node: no node made each time.
+    else if (el.firstChild && el.firstChild === el.lastChild && el.firstChild.nodeType === 3)
+      el.firstChild.data = webText.slots[0];
     else el.textContent = webText.slots[0];
     webText.slots[0] = undefined;
   },
