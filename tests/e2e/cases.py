@@ -45,6 +45,10 @@ class PerRuntime:
     values: dict
 
     def get(self, runtime):
+        # The page does as the Linux program where a case has no value of
+        # its own for it (its boxes too keep one kind of line break).
+        if runtime == "web" and "web" not in self.values:
+            runtime = "qt"
         return self.values[runtime]
 
 
@@ -1959,3 +1963,29 @@ CASES = [
          why_only="the Win32 build's own check compares the Wine prefix and registry "
          "(test_nothing_written.py)"),
 ] + failure_cases() + desktop_cases()
+
+
+# ======================================================================
+# The page (drivers.WebDriver): every case of both desktop programs runs on
+# it as well, but these, each with why not.
+NOT_ON_WEB = {
+    "window icons are the program icon":
+        "a page has no window icon: its icons are the manifest's (test_web_page.py)",
+    "soak: catches a leaking build": "the page has no leaking build",
+    "nothing written under a fresh home": "a page writes no file",
+    "long line: keys at a piece act on the text":
+        "the page shows a long line whole: there is no soft break between pieces to step over",
+}
+# What the page cannot do as the desktop programs do, each with why.
+WEB_XFAIL = {
+    "line breaks written by the program":
+        "an input element's value holds no line break: the browser drops each CR and LF "
+        "written into the name box",
+}
+for _case in CASES:
+    if _case.runtimes == BOTH and _case.name not in NOT_ON_WEB and _case.variant == "main":
+        _case.runtimes += ("web",)
+        if _case.name in WEB_XFAIL:
+            _case.xfail = {**_case.xfail, "web": WEB_XFAIL[_case.name]}
+    elif _case.runtimes == BOTH and _case.variant != "main":
+        NOT_ON_WEB.setdefault(_case.name, "the page has no fault-injecting build")

@@ -212,6 +212,10 @@ class Driver:
         "focused", "read_only"}."""
         raise NotImplementedError
 
+    def _is_node(self, n, found):
+        described = self.b.cdp("DOM.describeNode", {"nodeId": found["nodeId"]})
+        return n["backendDOMNodeId"] == described["node"]["backendNodeId"]
+
     def accessible_value(self, name):
         """A text box's text as a screen reader reads it."""
         raise NotImplementedError
@@ -662,6 +666,10 @@ class Win32Driver(Driver):
                 "actions": [acc["default_action"]] if acc["default_action"] else [],
                 "focused": bool(state & self.STATE_FOCUSED),
                 "read_only": bool(state & self.STATE_READONLY)}
+
+    def _is_node(self, n, found):
+        described = self.b.cdp("DOM.describeNode", {"nodeId": found["nodeId"]})
+        return n["backendDOMNodeId"] == described["node"]["backendNodeId"]
 
     def accessible_value(self, name):
         return self.probe("acc", self.ids[name])["value"]
@@ -1134,4 +1142,533 @@ class AtspiDriver(Driver):
 
 
 def driver_for(runtime):
-    return {"win32": Win32Driver, "qt": AtspiDriver}[runtime]()
+    return {"win32": Win32Driver, "qt": AtspiDriver, "web": WebDriver}[runtime]()
+
+
+# ======================================================================
+class WebDriver(Driver):
+    """The page (build/web/ui/web/site, LETTRIMO_WEB_SITE) in a headless
+    Chromium of the driver's own, fed real input through WebDriver actions
+    (ChromeDriver turns them into the browser's own input events) and read
+    from the page: its elements, the browser's accessibility tree (CDP),
+    its pixels (a screenshot), its clipboard (the Clipboard API, which the
+    driver is granted). "The screen" is the page's viewport, in CSS pixels
+    at a devicePixelRatio of 1; each case opens the page in a new tab, and
+    closing the tab is closing the window."""
+
+    runtime = "web"
+    VARIANTS = {"main": "LETTRIMO_WEB_SITE", "faults": "LETTRIMO_WEB_FAULTS_SITE",
+                "leaky": "LETTRIMO_WEB_LEAKY_SITE"}
+    # xdotool's names of the keys the cases press, as WebDriver's keys.
+    KEYS = {"Home": "\ue011", "End": "\ue010", "Left": "\ue012", "Right": "\ue014",
+            "Up": "\ue013", "Down": "\ue015", "Return": "\ue007", "Tab": "\ue004",
+            "Escape": "\ue00c", "BackSpace": "\ue003", "Delete": "\ue017", "space": " ",
+            "Prior": "\ue00e", "Next": "\ue00f", "Insert": "\ue016"}
+    MODIFIERS = {"ctrl": "\ue009", "shift": "\ue008", "alt": "\ue00a"}
+
+    def __init__(self):
+        super().__init__()
+        import browser
+        self.browser_module = browser
+        self.site = os.environ.get(self.VARIANTS["main"])
+        if not self.site:
+            raise HarnessError(f"{self.VARIANTS['main']} is not set")
+        self.b = browser.Browser(self.site, width=640, height=480,
+                                 extra_args=["--enable-precise-memory-info",
+                                             "--force-device-scale-factor=1"])
+        self.keeper = self.b.driver.current_window_handle  # holds the session open
+        self.tab = None
+        self.app = None
+
+    @property
+    def running(self):
+        return self.tab is not None and self.tab in self.b.driver.window_handles and \
+            not self._reported()
+
+    @property
+    def pid(self):
+        raise HarnessError("the page has no process of its own")
+
+    def has_variant(self, variant):
+        return bool(os.environ.get(self.VARIANTS[variant]))
+
+    def js(self, script, *args):
+        return self.b.js(script, *args)
+
+    def js_async(self, script, *args):
+        return self.b.js_async(script, *args)
+
+    def start(self, variant="main", env=None, trace_gdi=False, **_):
+        self.stop()
+        self.b.driver.switch_to.new_window("tab")
+        self.tab = self.b.driver.current_window_handle
+        # The page keeps the focus as a desktop's only window does: a
+        # headless tab that is not in front would refuse the clipboard.
+        self.b.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        self.b.open("index.html", ready="return !!document.getElementById('Form1') && "
+                                        "document.getElementById('Text1') === document.activeElement")
+        return self
+
+    def stop(self):
+        d = self.b.driver
+        if self.tab is not None and self.tab in d.window_handles:
+            d.switch_to.window(self.tab)
+            d.close()
+        self.tab = None
+        d.switch_to.window(self.keeper)
+
+    def close(self):
+        """The tab's close: a page that asked before closing would keep it."""
+        d = self.b.driver
+        d.switch_to.window(self.tab)
+        d.close()
+        d.switch_to.window(self.keeper)
+
+    def wait_exit(self, timeout):
+        """0 once the tab has closed; 1 once the page shows its report."""
+        def ended():
+            if self.tab not in self.b.driver.window_handles:
+                return "closed"
+            return "reported" if self._reported() else None
+        try:
+            how = wait_until(ended, timeout, what="the page to end")
+        except HarnessError:
+            raise HarnessError(f"the page still runs {timeout} s later") from None
+        if how == "closed":
+            self.tab = None
+            return 0
+        return 1
+
+    def shutdown(self):
+        if getattr(self, "b", None) is not None:
+            self.b.close()
+            self.b = None
+        super().shutdown()
+
+    def _reported(self):
+        return bool(self.js("var d = document.getElementById('RuntimeError');"
+                            "return !!(d && d.open)"))
+
+    # ---- reading the page
+    def caption(self):
+        return self.js("return document.title")
+
+    def client_rect(self):
+        r = self.js("var r = document.getElementById('Form1').getBoundingClientRect();"
+                    "return [r.left, r.top, r.width, r.height]")
+        return tuple(round(v) for v in r)
+
+    def rects(self):
+        got = self.js("""
+            var f = document.getElementById('Form1').getBoundingClientRect(), out = {};
+            for (var el of document.querySelectorAll('#Form1 > [id]')) {
+              if (el.classList.contains('descriptions')) continue;
+              var r = el.getBoundingClientRect();
+              out[el.id] = [r.left - f.left, r.top - f.top, r.width, r.height];
+            }
+            return out;""")
+        return {k: tuple(round(v) for v in r) for k, r in got.items()}
+
+    def text(self, name):
+        return self.js("""
+            var el = document.getElementById(arguments[0]);
+            if (el.localName === 'textarea') return el.value.replace(/\\n/g, '\\r\\n');
+            if (el.localName === 'input') return el.value;
+            return el.textContent;""", name)
+
+    def caret(self, name):
+        return self.js("""
+            var el = document.getElementById(arguments[0]), at = el.selectionStart;
+            if (el.localName !== 'textarea') return at;
+            var v = el.value, n = 0;
+            for (var i = v.indexOf('\\n'); i >= 0 && i < at; i = v.indexOf('\\n', i + 1)) ++n;
+            return at + n;""", name)
+
+    def set_caret(self, name, position):
+        self.js("""
+            var el = document.getElementById(arguments[0]), at = arguments[1], v = el.value, k = 0;
+            if (el.localName === 'textarea')
+              for (var i = 0; i < v.length && at > 0; ++i) { at -= v[i] === '\\n' ? 2 : 1; k = i + 1; }
+            else k = at;
+            el.setSelectionRange(k, k);""", name, position)
+
+    def focus(self):
+        return self.js("var a = document.activeElement;"
+                       "return a && a.closest('#Form1') && a.id ? a.id : null")
+
+    def editable(self, name):
+        return self.js("var el = document.getElementById(arguments[0]);"
+                       "return !el.readOnly && !el.disabled && !el.closest('[inert]')", name)
+
+    def answers(self):
+        """Whether the page answers a script within 10 s."""
+        import threading
+        done = []
+        t = threading.Thread(target=lambda: done.append(self.js("return 1")), daemon=True)
+        t.start()
+        t.join(10)
+        return bool(done)
+
+    def _ax_node(self, name):
+        doc = self.b.cdp("DOM.getDocument", {"depth": 0})
+        node = self.b.cdp("DOM.querySelector", {"nodeId": doc["root"]["nodeId"],
+                                                "selector": f"#{name}"})
+        tree = self.b.cdp("Accessibility.getPartialAXTree",
+                          {"nodeId": node["nodeId"], "fetchRelatives": False})
+        return tree["nodes"][0]
+
+    ROLES = {"button": "push button", "textbox": "text", "generic": "label",
+             "heading": "label", "paragraph": "label", "StaticText": "label"}
+
+    def accessible(self, name):
+        """The browser's accessibility tree: what a screen reader is given.
+        A label's name is its text as the reader reads it: a generic
+        element is named by nothing but its static text."""
+        doc = self.b.cdp("DOM.getDocument", {"depth": 0})
+        found = self.b.cdp("DOM.querySelector", {"nodeId": doc["root"]["nodeId"],
+                                                 "selector": f"#{name}"})
+        nodes = self.b.cdp("Accessibility.getPartialAXTree",
+                           {"nodeId": found["nodeId"], "fetchRelatives": True})["nodes"]
+        node = next(n for n in nodes if n.get("backendDOMNodeId") is not None and
+                    not n.get("ignored") and n["role"]["value"] not in ("StaticText",) and
+                    n.get("childIds") is not None and n is not None and
+                    self._is_node(n, found))
+
+        def value(n, key):
+            v = n.get(key)
+            return v.get("value") if v else None
+        props = {p["name"]: p["value"].get("value") for p in node.get("properties", [])}
+        role = value(node, "role")
+        spoken = value(node, "name") or ""
+        if role == "generic" and not spoken:
+            spoken = "".join(value(n, "name") or "" for n in nodes
+                             if n.get("parentId") == node["nodeId"] and
+                             value(n, "role") == "StaticText")
+        return {"name": spoken, "description": value(node, "description") or "",
+                "role": self.ROLES.get(role, role),
+                # A button's default action is its press; nothing else has one.
+                "actions": ["Press"] if role == "button" else [],
+                "focused": bool(props.get("focused")), "read_only": bool(props.get("readonly"))}
+
+    def _is_node(self, n, found):
+        described = self.b.cdp("DOM.describeNode", {"nodeId": found["nodeId"]})
+        return n["backendDOMNodeId"] == described["node"]["backendNodeId"]
+
+    def accessible_value(self, name):
+        node = self._ax_node(name)
+        v = node.get("value", {}).get("value", "")
+        return lf_to_crlf(v)
+
+    def press(self, name):
+        """A screen reader's press: the element's click with no mouse."""
+        self.js("document.getElementById(arguments[0]).click()", name)
+
+    def reports(self):
+        texts = self.js("""
+            var d = document.getElementById('RuntimeError');
+            if (!d || !d.open) return null;
+            return Array.from(d.querySelectorAll('h2, p')).map(e => e.textContent);""")
+        return [] if texts is None else [{"texts": texts, "ok": None}]
+
+    def poke(self):
+        self.js("""
+            var t = document.getElementById('Text1');
+            t.focus(); t.setSelectionRange(t.value.length, t.value.length);
+            document.execCommand('insertText', false, 'zz');
+            t.setSelectionRange(0, 0);
+            document.getElementById('Command1').click();""")
+
+    def private_kb(self, pid=None):
+        """The page's JavaScript heap and the program's linear memory."""
+        self.b.cdp("HeapProfiler.collectGarbage")
+        return self.js("return Math.round((performance.memory.usedJSHeapSize + "
+                       "(typeof HEAP8 !== 'undefined' ? HEAP8.length : 0)) / 1024)")
+
+    def resources(self):
+        # What is left once the garbage is collected.
+        self.b.cdp("HeapProfiler.collectGarbage")
+        counters = self.b.cdp("Memory.getDOMCounters")
+        # The page's own nodes: a textarea's editor under it keeps a node for
+        # each run of its text, which grows and shrinks with the text.
+        nodes = self.js("var w = document.createTreeWalker(document), n = 0;"
+                        "while (w.nextNode()) ++n; return n")
+        return {"private_kb": (self.private_kb(), 1024),
+                "page_nodes": (nodes, 16),
+                "event_listeners": (counters["jsEventListeners"], 16)}
+
+    # ---- the clipboard: the browser's own
+    def set_clipboard(self, text):
+        self._clipboard_write("arguments[0]", text)
+
+    def set_clipboard_generated(self, n, line):
+        """harness.generated_text(n, line), made in the page."""
+        self._clipboard_write("""(function (n, line) {
+            var a = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789';
+            var body = line - 2, doubled = a.repeat(2 + Math.floor(body / a.length) + 1);
+            var parts = [], total = 0;
+            for (var k = 0; total < n; ++k) {
+              var s = doubled.substr(k % a.length, body) + '\\r\\n';
+              parts.push(s); total += s.length;
+            }
+            return parts.join('').substring(0, n);
+          })(arguments[0], arguments[1])""", n, line)
+
+    def _clipboard_write(self, expression, *args):
+        err = self.js_async(f"""
+            var done = arguments[arguments.length - 1];
+            var text = {expression};
+            navigator.clipboard.writeText(text).then(() => done(null), e => done(String(e)));
+        """, *args)
+        if err:
+            raise HarnessError(f"the driver's clipboard write: {err}")
+
+    def clipboard(self):
+        got = self.js_async("""
+            var done = arguments[arguments.length - 1];
+            navigator.clipboard.readText().then(t => done([t]), e => done(null));""")
+        return None if got is None else got[0]
+
+    def clipboard_digest(self):
+        """(UTF-16 units, CRC-32 of the UTF-16LE bytes), worked out in the page."""
+        got = self.js_async("""
+            var done = arguments[arguments.length - 1];
+            navigator.clipboard.readText().then(function (t) {
+              var table = [];
+              for (var n = 0; n < 256; ++n) {
+                var c = n;
+                for (var k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+                table[n] = c >>> 0;
+              }
+              var crc = 0xFFFFFFFF;
+              for (var i = 0; i < t.length; ++i) {
+                var u = t.charCodeAt(i);
+                crc = table[(crc ^ u) & 0xFF] ^ (crc >>> 8);
+                crc = table[(crc ^ (u >>> 8)) & 0xFF] ^ (crc >>> 8);
+              }
+              done([t.length, (crc ^ 0xFFFFFFFF) >>> 0]);
+            }, e => done(null));""")
+        return None if got is None else tuple(got)
+
+    def x_clipboard(self):
+        return self.clipboard()
+
+    def clipboard_owned(self):
+        """A page owns nothing: what it wrote is the browser's clipboard's."""
+        return True
+
+    def prime_clipboard(self):
+        err = self.js_async("""
+            var done = arguments[arguments.length - 1];
+            var bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+            var png = new Blob([bytes], {type: 'image/png'});
+            navigator.clipboard.write([new ClipboardItem({'image/png': png})])
+              .then(() => done(null), e => done(String(e)));""",
+            __import__("base64").b64encode(ONE_PIXEL_PNG).decode())
+        if err:
+            raise HarnessError(f"priming the clipboard: {err}")
+
+    def clipboard_leftovers(self):
+        return self.js_async("""
+            var done = arguments[arguments.length - 1];
+            navigator.clipboard.read().then(items => done([].concat(...items.map(
+              i => i.types.filter(t => t.startsWith('image/'))))), e => done([]));""")
+
+    # ---- input: WebDriver actions, the browser's own input events
+    def _actions(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        return ActionChains(self.b.driver, duration=0)
+
+    def _pointer(self):
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        builder = ActionBuilder(self.b.driver, duration=0)
+        return builder, builder.pointer_action
+
+    BUTTONS = {1: 0, 2: 1, 3: 2}  # xdotool's left, middle, right as WebDriver's
+
+    def _mouse(self, x, y, *steps):
+        builder, p = self._pointer()
+        p.move_to_location(int(x), int(y))
+        for what, button in steps:
+            if what == "down":
+                p.pointer_down(self.BUTTONS[int(button)])
+            elif what == "up":
+                p.pointer_up(self.BUTTONS[int(button)])
+            else:
+                p.pause(button)
+        builder.perform()
+
+    def click(self, name, button=1, dx=None, dy=None):
+        self._mouse(*self.point(name, dx, dy), ("down", button), ("up", button))
+
+    def mouse_down(self, name, button=1, dx=None, dy=None):
+        self._mouse(*self.point(name, dx, dy), ("down", button))
+        self._held.add(("mouseup", str(button)))
+
+    def mouse_up(self, button=1):
+        builder, p = self._pointer()
+        p.pointer_up(self.BUTTONS[int(button)])
+        builder.perform()
+        self._held.discard(("mouseup", str(button)))
+
+    def type(self, text, delay_ms=20):
+        a = self._actions()
+        for part in text:
+            a.send_keys(self.KEYS["Return"] if part == "\n" else part)
+        a.perform()
+
+    def _key_parts(self, key):
+        *mods, name = key.split("+")
+        return [self.MODIFIERS[m.lower()] for m in mods], self.KEYS.get(name, name)
+
+    def key(self, *keys, delay_ms=30):
+        a = self._actions()
+        for key in keys:
+            mods, k = self._key_parts(key)
+            for m in mods:
+                a.key_down(m)
+            a.send_keys(k)
+            for m in reversed(mods):
+                a.key_up(m)
+        a.perform()
+
+    def key_down(self, key):
+        mods, k = self._key_parts(key)
+        a = self._actions()
+        for m in mods:
+            a.key_down(m)
+        a.key_down(k).perform()
+        self._held.add(("keyup", key))
+
+    def key_up(self, key):
+        mods, k = self._key_parts(key)
+        a = self._actions().key_up(k)
+        for m in reversed(mods):
+            a.key_up(m)
+        a.perform()
+        self._held.discard(("keyup", key))
+
+    def release_held(self):
+        if self.b is None:
+            return
+        for action, what in sorted(self._held):
+            try:
+                if action == "mouseup":
+                    self.mouse_up(int(what))
+                else:
+                    self.key_up(what)
+            except Exception:  # the tab is gone: nothing is held there
+                pass
+        self._held = set()
+
+    def xdotool(self, *args):
+        """The few xdotool commands the cases give, as WebDriver actions:
+        mousemove X Y, click [--repeat N] [--delay MS] B, mousedown B,
+        mouseup B, sleep S, type [--delay MS] TEXT, key [--delay MS] KEY..."""
+        args = [str(a) for a in args]
+        at = None
+        i = 0
+
+        def options(i):
+            found = {}
+            while i < len(args) and args[i].startswith("--"):
+                found[args[i]] = args[i + 1]
+                i += 2
+            return found, i
+        while i < len(args):
+            cmd = args[i]
+            i += 1
+            if cmd == "mousemove":
+                at = (int(args[i]), int(args[i + 1]))
+                i += 2
+                self._mouse(*at)
+            elif cmd == "click":
+                opts, i = options(i)
+                button = args[i]
+                i += 1
+                steps = []
+                for n in range(int(opts.get("--repeat", 1))):
+                    if n:
+                        steps.append(("pause", int(opts.get("--delay", 100)) / 1000))
+                    steps += [("down", button), ("up", button)]
+                self._mouse(*at, *steps)
+            elif cmd in ("mousedown", "mouseup"):
+                self._mouse(*at, ("down" if cmd == "mousedown" else "up", args[i]))
+                i += 1
+            elif cmd == "sleep":
+                time.sleep(float(args[i]))
+                i += 1
+            elif cmd == "type":
+                _, i = options(i)
+                self.type(args[i])
+                i += 1
+            elif cmd == "key":
+                _, i = options(i)
+                keys = []
+                while i < len(args) and args[i] not in ("mousemove", "click", "type", "key",
+                                                        "sleep", "mousedown", "mouseup"):
+                    keys.append(args[i])
+                    i += 1
+                self.key(*keys)
+            else:
+                raise HarnessError(f"xdotool {cmd}: not a command the page's driver knows")
+
+    # ---- pixels: a screenshot of the viewport
+    def _shot(self, rect):
+        import base64
+        x, y, w, h = rect
+        data = self.b.cdp("Page.captureScreenshot", {
+            "format": "png", "clip": {"x": x, "y": y, "width": w, "height": h, "scale": 1}})
+        return base64.b64decode(data["data"])
+
+    def grab(self, rect):
+        return png_rows(self._shot(rect))
+
+    def pixel(self, x, y):
+        return self.grab((x, y, 1, 1))[0][0]
+
+    def screenshot(self, name, rect=None):
+        path = harness.artifacts_dir() / f"{self.runtime}-{name}"
+        path.write_bytes(self._shot(rect or self.client_rect()))
+        return path
+
+
+def png_rows(data):
+    """Rows of (r, g, b) of a PNG as Chromium writes it (8-bit RGB or RGBA,
+    not interlaced)."""
+    import struct
+    import zlib
+    pos, idat, width = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour not in (2, 6):
+                raise HarnessError(f"PNG of depth {depth}, colour type {colour}")
+            step = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for r in range(height):
+        line = raw[r * (stride + 1):(r + 1) * (stride + 1)]
+        f, cur = line[0], bytearray(line[1:])
+        for i in range(stride):
+            a = cur[i - step] if i >= step else 0
+            b = previous[i]
+            c = previous[i - step] if i >= step else 0
+            if f == 1:
+                cur[i] = (cur[i] + a) & 0xFF
+            elif f == 2:
+                cur[i] = (cur[i] + b) & 0xFF
+            elif f == 3:
+                cur[i] = (cur[i] + (a + b) // 2) & 0xFF
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append([tuple(cur[i:i + 3]) for i in range(0, stride, step)])
+        previous = cur
+    return rows

@@ -139,6 +139,16 @@ COSTS = {
     },
 }
 
+DEFAULT_COST["web"] = 0.8
+COSTS["web"] = {
+    "soak: flat under random use": 38,
+    "memory flat over Edit toggles": 12,
+    "memory flat over copies": 12,
+    "ten megabyte paste": 8,
+    "long lines in the input box": 5,
+    "megabyte name": 3,
+}
+
 
 def shard_of(runtime, count):
     """{case name: shard from 1 to count}: the costliest first, each to the
@@ -178,6 +188,21 @@ for _case in cases.CASES:
         _name = "test_" + re.sub(r"[^0-9a-zA-Z]+", "_", _case.name).strip("_").lower()
         assert not hasattr(Table, _name), f"two cases named {_case.name!r}"
         setattr(Table, _name, _method(_case))
+
+
+def _not_here(reason):
+    def test(self):
+        self.skipTest(f"not on {RUNTIME}: {reason}")
+    return test
+
+
+# The cases that do not apply to a runtime, each skipped with its reason
+# (in the first shard).
+for _name, _reason in getattr(cases, f"NOT_ON_{RUNTIME.upper()}", {}).items():
+    if _mine is None or _k == 1:
+        _name_py = "test_" + re.sub(r"[^0-9a-zA-Z]+", "_", _name).strip("_").lower()
+        if not hasattr(Table, _name_py):
+            setattr(Table, _name_py, _not_here(_reason))
 
 
 if __name__ == "__main__":
