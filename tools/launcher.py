@@ -137,6 +137,28 @@ def set_user_values(prefix, values):
     path.write_text("\n".join(lines), encoding="utf-8")
 
 
+# The key of a prefix's font replacements (scripts/wine-prefix): Tahoma as
+# DejaVu Sans.
+FONT_REPLACEMENTS = r"Software\Wine\Fonts\Replacements"
+
+
+def use_desktop_fonts(prefix):
+    """Makes a prefix whose Wine is not running take its faces from the
+    machine's fonts, as Wine's own set-up does: its font replacements go
+    from its user.reg. Its programs must also run without the tests'
+    FONTCONFIG_FILE (Surroundings(desktop_fonts=True))."""
+    path = Path(prefix) / "user.reg"
+    lines = path.read_text(encoding="utf-8").split("\n")
+    header = ("[" + FONT_REPLACEMENTS.replace("\\", "\\\\") + "]").lower()
+    start = next((i for i, line in enumerate(lines)
+                  if line.lower() == header or line.lower().startswith(header + " ")), None)
+    if start is None:
+        return
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
+    del lines[start:end]
+    path.write_text("\n".join(lines), encoding="utf-8")
+
+
 def kill_wineserver(prefix):
     env = dict(os.environ, WINEPREFIX=str(prefix), **WINE_ENV)
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=30)
@@ -231,6 +253,8 @@ def _end(proc):
 # What a program on a display of its own must not take from the desktop it
 # was started from: its display and bus are its own, its look is Qt's own.
 # cmake/test_environment.cmake leaves the same out of the offscreen Qt tests.
+# Its fonts are the tests' own where CTest sets FONTCONFIG_FILE (the same
+# file).
 DESKTOP_VARIABLES = ("XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                      "XDG_RUNTIME_DIR", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
                      "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "XDG_SESSION_TYPE",
@@ -240,14 +264,17 @@ DESKTOP_VARIABLES = ("XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"
 class Surroundings:
     """A display, a session bus and an XDG_RUNTIME_DIR of its own; env is
     the environment for programs that run in them. stop() ends both
-    processes by their process ids and removes the folder."""
+    processes by their process ids and removes the folder.
+    desktop_fonts: the machine's fonts, not the tests' FONTCONFIG_FILE."""
 
-    def __init__(self, screen=None):
+    def __init__(self, screen=None, desktop_fonts=False):
         self.display = self.bus = None
         self.runtime_dir = Path(tempfile.mkdtemp(prefix="lettrimo-runtime-"))  # mode 0700
         try:
             self.display = Display(*([screen] if screen else []))
             self.env = {k: v for k, v in os.environ.items() if k not in DESKTOP_VARIABLES}
+            if desktop_fonts:
+                self.env.pop("FONTCONFIG_FILE", None)
             self.env.update(DISPLAY=self.display.name, XDG_RUNTIME_DIR=str(self.runtime_dir))
             self.bus = Bus(self.env)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
@@ -431,15 +458,19 @@ class Session:
                 signal.signal(sig, lambda n, f: sys.exit(128 + n))
         return cls._shared
 
-    def __init__(self, probe_exe=None, prefix=None, screen=None, copy=True):
+    def __init__(self, probe_exe=None, prefix=None, screen=None, copy=True,
+                 desktop_fonts=False):
         """prefix (or LETTRIMO_E2E_PREFIX) is a made prefix that the session
         copies and works in, so that no other session shares its Wine
         processes, registry or clipboard; without one it makes its own.
         copy=False: the session works in prefix itself, a copy that its
         caller made for it and removes.
-        screen: the display's size, "WxHxDEPTH" (Display's default if none)."""
+        screen: the display's size, "WxHxDEPTH" (Display's default if none).
+        desktop_fonts: Wine takes its faces from the machine's fonts, as a
+        user's Wine does, not from the tests' (see use_desktop_fonts)."""
         self.probe_exe = Path(probe_exe or _env_path("LETTRIMO_PROBE"))
         self.screen = screen
+        self.desktop_fonts = desktop_fonts
         self.around = None
         self.probe = None
         given = prefix or os.environ.get("LETTRIMO_E2E_PREFIX")
@@ -454,6 +485,8 @@ class Session:
                 shutil.copytree(given, self.prefix, symlinks=True)
             else:
                 make_prefix(self.prefix)
+            if desktop_fonts:
+                use_desktop_fonts(self.prefix)
             self._start_display_and_desktop()
         except BaseException:
             self.stop()
@@ -481,7 +514,7 @@ class Session:
         """Starts the display and the prefix's Wine desktop (the probe starts
         it first, see start_desktop), and makes sure that windows can be
         created."""
-        self.around = Surroundings(self.screen)
+        self.around = Surroundings(self.screen, self.desktop_fonts)
         self.env = dict(self.around.env, WINEPREFIX=str(self.prefix), **WINE_ENV)
         self.probe = Probe(self.probe_exe, self.env)
         reply = self.probe_raw("desktop", timeout=90)

@@ -535,9 +535,10 @@ class Win32Driver(Driver):
         self.probe("close")
 
     @contextlib.contextmanager
-    def desktop(self, screen=None, dpi=None, colours=None):
+    def desktop(self, screen=None, dpi=None, colours=None, desktop_fonts=False):
         """A copy of the run's prefix with the settings in its registry (Wine
-        reads them when the prefix's session starts), on a display of its own."""
+        reads them when the prefix's session starts), on a display of its own.
+        desktop_fonts: Wine's faces from the machine's fonts, not the tests'."""
         tmp = Path(tempfile.mkdtemp(prefix="lettrimo-desktop-"))
         prefix = tmp / "prefix"
         shared = self.session
@@ -557,7 +558,10 @@ class Win32Driver(Driver):
             for name, rgb in (colours or {}).items():
                 values.append((r"Control Panel\Colors", name, rgb))
             harness.set_user_values(prefix, values)
-            session = harness.Session(prefix=prefix, screen=screen, copy=False)
+            if desktop_fonts:
+                harness.use_desktop_fonts(prefix)
+            session = harness.Session(prefix=prefix, screen=screen, copy=False,
+                                      desktop_fonts=desktop_fonts)
             self.session, self.display, self.env = session, session.display, session.env
             self._xlib = None
             self._check_colours(colours or {})
@@ -969,12 +973,15 @@ class AtspiDriver(Driver):
         d.flush()
 
     @contextlib.contextmanager
-    def desktop(self, screen=None, env=None, qt6ct=None):
+    def desktop(self, screen=None, env=None, qt6ct=None, desktop_fonts=False):
         """A display of its own (when screen is given); env for the instances;
         qt6ct: {section: {key: value}} of a qt6ct.conf that qt6ct, as the
-        platform theme, reads as a desktop's settings."""
+        platform theme, reads as a desktop's settings; desktop_fonts: the
+        machine's fonts, not the tests' FONTCONFIG_FILE."""
         display, own_env = self.display, self.env
         extra = dict(env or {})
+        if desktop_fonts:
+            extra["FONTCONFIG_FILE"] = None
         new_display = None
         try:
             if qt6ct is not None:

@@ -18,7 +18,7 @@ from launcher import (  # noqa: E402,F401
     COMMAND1, COMMAND2, COMMAND3, COMMAND4, CONTROL_IDS, DESKTOP_VARIABLES, LABEL, LABEL1, LABEL2,
     NAMES, REPO, TEXT1, TEXT2, TEXT3, TIMER, WINDOW_DEADLINE, WINE_ENV, App, Bus, Display,
     HarnessError, Probe, Session, Surroundings, _die_with_parent, artifacts_dir, kill_wineserver,
-    make_prefix, remove_prefix, set_user_values, wait_until, window_rect)
+    make_prefix, remove_prefix, set_user_values, use_desktop_fonts, wait_until, window_rect)
 
 # Window style bits, for reading the probe's "style".
 WS_VISIBLE = 0x10000000
