@@ -733,6 +733,23 @@ def a_16_ki_line_wraps_as_a_short_one(r):
            "the 16 Ki line to wrap as its first 2,000 characters do (the same pixels)", 30)
 
 
+def in_the_desktops_fonts(check):
+    """`check` on an instance that takes its fonts from the machine, as a
+    user's would (whatever is installed: Liberation Sans, which comes with
+    chromium, stands in for Windows' faces in Wine where it is there), not
+    from the tests' own set: only for what holds with any font."""
+    def run(r):
+        with r.d.desktop(desktop_fonts=True):
+            r.d.start()
+            machine = {k: v for k, v in os.environ.items() if k != "FONTCONFIG_FILE"}
+            families = subprocess.run(["fc-list", ":", "family"], env=machine,
+                                      capture_output=True, text=True, timeout=60).stdout
+            families = families.split("\n")
+            r.note("the desktop's fonts: " + ", ".join(sorted({f for f in families if f})))
+            check(r)
+    return run
+
+
 # (what, n, how the clipboard gets it): 1 Mi with a line break every 100
 # first, for the log's comparison ("ten megabyte paste" logs 10 Mi's).
 LONG_LINES = [
@@ -1931,6 +1948,8 @@ CASES = [
     Case("ten megabyte paste", ten_megabyte_paste, timeout=30),
     Case("megabyte name", megabyte_name, timeout=30),
     Case("a 16 Ki line wraps as a short one", a_16_ki_line_wraps_as_a_short_one),
+    Case("a 16 Ki line wraps as a short one, in the desktop's fonts",
+         in_the_desktops_fonts(a_16_ki_line_wraps_as_a_short_one), start=False),
     Case("long lines in the input box", long_lines_in_the_input_box),
     Case("long line: cut, and a CR CR LF of its own", long_line_cut_and_its_own_soft_break,
          runtimes=("win32",),

@@ -120,6 +120,7 @@ COSTS = {
         "megabyte name": 3,
         "focus rectangle on the focused button only": 3,
         "a 16 Ki line wraps as a short one": 3,
+        "a 16 Ki line wraps as a short one, in the desktop's fonts": 8,
     },
     "qt": {
         "soak: flat under random use": 37,
@@ -136,6 +137,7 @@ COSTS = {
         "readable in the light scheme": 2,
         "megabyte name": 2,
         "a 16 Ki line wraps as a short one": 2,
+        "a 16 Ki line wraps as a short one, in the desktop's fonts": 3,
     },
 }
 

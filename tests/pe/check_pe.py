@@ -33,7 +33,7 @@ IMAGE_FILE_RELOCS_STRIPPED = 0x0001
 # libwinpthread) would have to ship beside the executable.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
                "advapi32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll", "uxtheme.dll",
-               "comdlg32.dll", "imm32.dll", "ntdll.dll", "oleacc.dll"}
+               "comdlg32.dll", "imm32.dll", "ntdll.dll", "oleacc.dll", "usp10.dll"}
 
 _pe = None
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <usp10.h>
 
 #include <utility>
 
@@ -45,6 +46,7 @@ inline void DestroyIconHandle(HICON h) noexcept { ::DestroyIcon(h); }
 inline void DestroyWindowHandle(HWND h) noexcept { ::DestroyWindow(h); }
 inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
 inline void UnhookHandle(HHOOK h) noexcept { ::UnhookWindowsHookEx(h); }
+inline void FreeScriptString(SCRIPT_STRING_ANALYSIS h) noexcept { ::ScriptStringFree(&h); }
 
 using unique_hbrush = UniqueHandle<HBRUSH, DeleteGdiObject>;
 using unique_hfont = UniqueHandle<HFONT, DeleteGdiObject>;
@@ -55,6 +57,7 @@ using unique_hicon = UniqueHandle<HICON, DestroyIconHandle>;
 using unique_hwnd = UniqueHandle<HWND, DestroyWindowHandle>;
 using unique_handle = UniqueHandle<HANDLE, CloseKernelHandle>;
 using unique_hhook = UniqueHandle<HHOOK, UnhookHandle>;
+using unique_script_string = UniqueHandle<SCRIPT_STRING_ANALYSIS, FreeScriptString>;
 
 // A window's DC (the screen's for a null window), released on scope exit.
 class WindowDc {

@@ -93,10 +93,7 @@ bool Win32Forms::CreateControls() {
     control(desc.id).hwnd = child;
     if (desc.kind == ControlKind::TextBox)
       ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);  // 0: as much as the system allows
-    if (desc.kind == ControlKind::TextBox && desc.multiline) {
-      const EDITWORDBREAKPROCW word_break = WordBreak;
-      ::SendMessageW(child, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(word_break));
-    }
+    if (desc.kind == ControlKind::TextBox && desc.multiline) UseWordBreak(child);
     // Labels only where they have more to tell a screen reader than a caption.
     if (desc.kind == ControlKind::TextBox || desc.kind == ControlKind::CommandButton ||
         !desc.accessible_description.empty())

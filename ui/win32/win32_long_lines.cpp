@@ -44,8 +44,7 @@ HWND Win32Forms::MakeInputBox(ControlId id, bool wraps) {
       CreateChild(desc, ClassOf(desc.kind), style, WS_EX_CLIENTEDGE, RECT{}, kNewInputBoxId);
   if (box == nullptr) return nullptr;
   ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
-  const EDITWORDBREAKPROCW word_break = WordBreak;
-  ::SendMessageW(box, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(word_break));
+  UseWordBreak(box);
   return box;
 }
 
