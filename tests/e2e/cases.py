@@ -742,10 +742,17 @@ def in_the_desktops_fonts(check):
         with r.d.desktop(desktop_fonts=True):
             r.d.start()
             machine = {k: v for k, v in os.environ.items() if k != "FONTCONFIG_FILE"}
-            families = subprocess.run(["fc-list", ":", "family"], env=machine,
-                                      capture_output=True, text=True, timeout=60).stdout
-            families = families.split("\n")
-            r.note("the desktop's fonts: " + ", ".join(sorted({f for f in families if f})))
+
+            def fc(*args):
+                return subprocess.run(args, env=machine, capture_output=True, text=True,
+                                      timeout=60).stdout
+            families = {name for line in fc("fc-list", ":", "family").split("\n")
+                        for name in line.split(",") if name}
+            # Wine's sans serif for a face it lacks: the first of these it has.
+            wine = next((f for f in ("Arial", "Liberation Sans", "Bitstream Vera Sans",
+                                     "DejaVu Sans") if f in families), None)
+            r.note(f"the desktop's fonts: {len(families)} families; Wine's sans serif: {wine}; "
+                   f"fontconfig's: {fc('fc-match', '-f', '%{family}', 'sans-serif')}")
             check(r)
     return run
 
