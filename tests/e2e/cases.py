@@ -1570,8 +1570,13 @@ DARK = {
     "ButtonShadow": "20 20 20", "ButtonDkShadow": "0 0 0", "Background": "0 0 0",
     "Hilight": "0 120 215", "HilightText": "255 255 255", "GrayText": "128 128 128",
 }
+# Qt's own default font: without one, qt6ct sets 12 pt, and a desktop font
+# above 9 pt scales the whole window (tests/qt/test_desktop_font.py), which
+# these cases do not measure.
+QT6CT_DEFAULT_FONT = {"general": '"Sans Serif,9,-1,5,50,0,0,0,0,0"',
+                      "fixed": '"Monospace,9,-1,5,50,0,0,0,0,0"'}
 QT6CT_DARKER = {"Appearance": {"color_scheme_path": "/usr/share/qt6ct/colors/darker.conf",
-                               "custom_palette": "true"}}
+                               "custom_palette": "true"}, "Fonts": QT6CT_DEFAULT_FONT}
 # White on black, in qt6ct's colour scheme form: QPalette's roles in order
 # (WindowText, Button, Light, Midlight, Dark, Mid, Text, BrightText,
 # ButtonText, Base, Window, Shadow, Highlight, HighlightedText, Link,
@@ -1587,7 +1592,8 @@ def qt6ct_high_contrast():
     path = harness.artifacts_dir() / "qt6ct-high-contrast.conf"
     path.write_text("[ColorScheme]\n" + "".join(
         f"{group}_colors={QT_HIGH_CONTRAST_ROLES}\n" for group in ("active", "disabled", "inactive")))
-    return {"Appearance": {"color_scheme_path": str(path), "custom_palette": "true"}}
+    return {"Appearance": {"color_scheme_path": str(path), "custom_palette": "true"},
+            "Fonts": QT6CT_DEFAULT_FONT}
 # Where in each control its text shows, clear of frames, bevels, the focus
 # rectangle and the snippet box's scroll bars: (left, top, right, bottom)
 # pixels in from the control's edges.
@@ -1712,55 +1718,6 @@ def opens_inside(screen, dpi=None, qt_scale=None):
     return run
 
 
-def text_rows(rows):
-    """The rows of a region that show text: any pixel standing out 2:1 from
-    the commonest colour."""
-    background, _, _ = text_pair(rows)
-    return [i for i, row in enumerate(rows)
-            if any(contrast_ratio(p, background) >= 2 for p in row)]
-
-
-def bands(indices):
-    """Runs of consecutive row numbers: [(first, last), ...]."""
-    out = []
-    for i in indices:
-        if out and i == out[-1][1] + 1:
-            out[-1] = (out[-1][0], i)
-        else:
-            out.append((i, i))
-    return out
-
-
-def both_snippet_lines_show(points):
-    """A desktop font of `points`: both snippet lines show whole above the
-    snippet box's scroll bar, as tall as each other and as the input box's
-    line, and the input box's first line is not clipped at its top."""
-    font = f'"DejaVu Sans,{points},-1,5,50,0,0,0,0,0"'
-
-    def run(r):
-        with r.d.desktop(qt6ct={"Fonts": {"general": font, "fixed": font}}):
-            r.d.start()
-            r.d.click("Text1")
-            r.d.type("Agjpq")
-            r.expect_text("Text2", snippet("string", 5, "Agjpq"))
-            r.d.click("Text3")  # no caret in either box
-            r.expect_focus("Text3")
-            shot = r.d.grab(r.d.client_rect())
-            r.d.screenshot(f"font-{points}pt.png")
-            # Inside the boxes' 2-pixel frames, above the 16-pixel bars.
-            snippet_region = text_region("Text2", (2, 2, 18, 18))
-            lines = bands(text_rows(crop(shot, snippet_region)))
-            message = bands(text_rows(crop(shot, text_region("Text1", (2, 2, 2, 2)))))
-            r.note(f"{points} pt: snippet lines at rows {lines} of {snippet_region[3]}, "
-                   f"the message's at {message}")
-            r.t.assertEqual(len(lines), 2, f"the snippet box shows {len(lines)} lines: {lines}")
-            r.t.assertLess(lines[1][1], snippet_region[3] - 1, "the second line reaches the bar")
-            heights = [last - first + 1 for first, last in lines + message[:1]]
-            r.t.assertLessEqual(max(heights) - min(heights), 1, f"line heights {heights}")
-            r.t.assertGreater(message[0][0], 0, "the message's first line starts at the top edge")
-    return run
-
-
 def project_version():
     """The build's own version (CMake's, cmake/identity.cmake)."""
     return os.environ["LETTRIMO_VERSION"]
@@ -1871,11 +1828,6 @@ def desktop_cases():
              opens_inside("1280x800x24", qt_scale=scale), runtimes=qt, start=False,
              why_only="QT_SCALE_FACTOR is Qt's")
         for scale in ("1", "1.5", "2")
-    ] + [
-        Case(f"both snippet lines show with a {points} pt desktop font",
-             both_snippet_lines_show(points), runtimes=qt, start=False,
-             why_only="the Windows program's boxes take the window's font")
-        for points in (11, 14)
     ] + [
         Case("the command line answers without a display", command_line_answers, runtimes=qt,
              start=False, why_only="the Windows program takes no command line"),

@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
   // Answered before QApplication, which needs a display.
   if (const auto done = lettrimo::qt::ReadCommandLine(argc, argv)) return *done;
-  lettrimo::qt::StartUpGuard start_up;  // one line and exit 1 where no window can open
+  lettrimo::qt::StartUpGuard start_up;           // one line and exit 1 where no window can open
+  lettrimo::qt::ScaleToDesktopFont(argc, argv);  // a larger desktop font scales the window
   QApplication app(argc, argv);
   start_up.Release();
   // The app id: lets the desktop match the window to the installed

@@ -1,7 +1,9 @@
 #include "ui/qt/qt_session.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QWidget>
@@ -144,6 +146,32 @@ void StartUpGuard::Release() {
       std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(m.type, context, m.message)));
   }
   delete logged;
+}
+
+double ScaleToDesktopFont(int argc, char** argv) {
+  // Qt's own application font where no theme sets one; the layout is
+  // pixel-exact at it.
+  constexpr double kDefaultPoints = 9;
+  // The probe takes the command line's Qt options too (-platform ...), from
+  // a copy: QGuiApplication removes those it reads.
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  int count = argc;
+  double points = 0;
+  {
+    const QGuiApplication probe(count, args.data());
+    const QFont font = QGuiApplication::font();
+    points = font.pointSizeF();
+    if (points <= 0 && font.pixelSize() > 0 && QGuiApplication::primaryScreen() != nullptr)
+      points = font.pixelSize() * 72.0 / QGuiApplication::primaryScreen()->logicalDotsPerInch();
+  }
+  if (points <= kDefaultPoints) return 1;
+  const double factor = points / kDefaultPoints;
+  bool set = false;
+  double user = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&set);
+  if (!set || user <= 0) user = 1;
+  qputenv("QT_SCALE_FACTOR", QByteArray::number(user * factor, 'g', 6));
+  return factor;
 }
 
 CloseOnSignals::CloseOnSignals(QWidget& window) : window_(window) {

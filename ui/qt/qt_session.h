@@ -23,6 +23,16 @@ class StartUpGuard {
   void Release();
 };
 
+// The desktop's font size, as Qt reads it from the platform's theme (qt6ct,
+// or the desktop's own): where it is larger than Qt's own default of 9 pt,
+// the whole window scales in proportion, as it does for a higher DPI, so that
+// the text grows and nothing clips. A platform opened and closed again reads
+// the font before the application's own opens; the factor goes to
+// QT_SCALE_FACTOR (times any the user set), which Qt applies to everything:
+// the layout, the fonts, the frames and the scroll bars. At Qt's default size
+// or smaller nothing changes. Returns the factor.
+double ScaleToDesktopFont(int argc, char** argv);
+
 // While it lives, SIGTERM, SIGINT and SIGHUP close `window` as its close
 // button does, so that the program ends as after a normal close (the
 // clipboard handed over included); a second signal ends it at once.
