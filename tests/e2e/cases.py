@@ -1953,6 +1953,8 @@ NOT_ON_WEB = {
     "nothing written under a fresh home": "a page writes no file",
     "long line: keys at a piece act on the text":
         "the page shows a long line whole: there is no soft break between pieces to step over",
+    "long line: the box's context menu":
+        "the box's context menu is the browser's, which headless Chromium does not show",
 }
 # What the page cannot do as the desktop programs do, each with why.
 WEB_XFAIL = {
