@@ -100,7 +100,8 @@ def chromium_options(profile, width=800, height=600, extra=()):
 class Browser:
     """A headless Chromium of its own on a server of its own for `folder`."""
 
-    def __init__(self, folder, width=800, height=600, extra_args=()):
+    def __init__(self, folder, width=800, height=600, extra_args=(), env=None):
+        self.env = env  # the browser's environment; None: this process's
         self.folder = Path(folder)
         self.server = Server(folder)
         self.profile = tempfile.mkdtemp(prefix="lettrimo-chromium-")
@@ -111,7 +112,7 @@ class Browser:
         self.start_browser()
 
     def start_browser(self):
-        self.service = Service(CHROMEDRIVER, log_path=os.devnull)
+        self.service = Service(CHROMEDRIVER, log_path=os.devnull, env=self.env)
         self.driver = webdriver.Chrome(
             service=self.service,
             options=chromium_options(self.profile, self.width, self.height, self.extra_args))

@@ -1180,12 +1180,35 @@ class WebDriver(Driver):
         self.site = os.environ.get(self.VARIANTS["main"])
         if not self.site:
             raise HarnessError(f"{self.VARIANTS['main']} is not set")
-        self.b = browser.Browser(self.site, width=640, height=480,
-                                 extra_args=["--enable-precise-memory-info",
-                                             "--force-device-scale-factor=1"])
-        self.keeper = self.b.driver.current_window_handle  # holds the session open
+        self.b = None
         self.tab = None
         self.app = None
+        self._open_browser(None)
+
+    def _open_browser(self, env):
+        self.b = self.browser_module.Browser(
+            self.site, width=640, height=480, env=env,
+            extra_args=["--enable-precise-memory-info", "--force-device-scale-factor=1"])
+        self.keeper = self.b.driver.current_window_handle  # holds the session open
+
+    @contextlib.contextmanager
+    def desktop(self, screen=None, desktop_fonts=False, **settings):
+        """desktop_fonts: a browser that takes the machine's fonts, not the
+        tests' own (FONTCONFIG_FILE); the page has no other desktop setting."""
+        if screen or settings:
+            raise HarnessError(f"the page's driver sets no {screen or settings}")
+        if not desktop_fonts:
+            yield
+            return
+        self.stop()
+        self.b.close()
+        self._open_browser({k: v for k, v in os.environ.items() if k != "FONTCONFIG_FILE"})
+        try:
+            yield
+        finally:
+            self.stop()
+            self.b.close()
+            self._open_browser(None)
 
     @property
     def running(self):
