@@ -1,6 +1,8 @@
 #include "ui/long_lines.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "ui/text_replacement.h"
 
@@ -15,6 +17,56 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool SplitsUnit(TextView text, std::size_t at) {
   if (at == 0 || at >= text.size()) return false;
   return (IsHigh(text[at - 1]) && IsLow(text[at])) || (text[at - 1] == u'\r' && text[at] == u'\n');
+}
+
+// Scans of texts of millions of units, four units at a time as one 64-bit
+// word: a lane that is zero sets its top bit in ZeroLanes (a word with a
+// zero lane always shows one), and the four are then looked at one by one.
+constexpr std::uint64_t kLanes = 0x0001000100010001u;
+constexpr std::uint64_t kTops = 0x8000800080008000u;
+std::uint64_t ZeroLanes(std::uint64_t v) { return (v - kLanes) & ~v & kTops; }
+std::uint64_t Word(const char16_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+bool AnyLineBreak(std::uint64_t w) {
+  return (ZeroLanes(w ^ (kLanes * u'\r')) | ZeroLanes(w ^ (kLanes * u'\n')) |
+          ZeroLanes(w ^ (kLanes * 0x2029))) != 0;
+}
+
+// The first line break in text[from, to), or `to`.
+std::size_t NextLineBreak(TextView text, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i + 4 <= to && !AnyLineBreak(Word(text.data() + i))) i += 4;
+  while (i < to && !IsLineBreak(text[i])) ++i;
+  return i;
+}
+
+// Where the line holding `at` starts: after the last line break before it.
+std::size_t LineStart(TextView text, std::size_t at) {
+  std::size_t i = at;
+  while (i >= 4 && !AnyLineBreak(Word(text.data() + i - 4))) i -= 4;
+  while (i > 0 && !IsLineBreak(text[i - 1])) --i;
+  return i;
+}
+
+// The first `unit` in text from `from`, or npos.
+std::size_t FindUnit(TextView text, char16_t unit, std::size_t from) {
+  const std::uint64_t pattern = kLanes * unit;
+  std::size_t i = from;
+  while (i + 4 <= text.size() && ZeroLanes(Word(text.data() + i) ^ pattern) == 0) i += 4;
+  for (; i < text.size(); ++i)
+    if (text[i] == unit) return i;
+  return TextView::npos;
+}
+
+// The first `what` in text from `from`, or npos.
+std::size_t FindRun(TextView text, TextView what, std::size_t from) {
+  for (std::size_t at = FindUnit(text, what[0], from); at != TextView::npos;
+       at = FindUnit(text, what[0], at + 1))
+    if (text.substr(at, what.size()) == what) return at;
+  return TextView::npos;
 }
 
 bool ConfusableAt(TextView text, std::size_t at, TextView soft_break) {
@@ -78,20 +130,17 @@ std::size_t WordStart(TextView text, std::size_t at) {
 bool IsLineBreak(char16_t c) noexcept { return c == u'\r' || c == u'\n' || c == 0x2029; }
 
 bool HasLongLine(TextView text) noexcept {
-  std::size_t run = 0;
-  for (const char16_t c : text) {
-    if (IsLineBreak(c)) {
-      run = 0;
-    } else if (++run > kLongLine) {
-      return true;
-    }
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = NextLineBreak(text, line, text.size());
+    if (end - line > kLongLine) return true;
+    line = end + 1;
   }
   return false;
 }
 
 bool Confusable(TextView text, TextView soft_break) noexcept {
-  for (std::size_t at = text.find(soft_break[0]); at != TextView::npos;
-       at = text.find(soft_break[0], at + 1))
+  for (std::size_t at = FindUnit(text, soft_break[0], 0); at != TextView::npos;
+       at = FindUnit(text, soft_break[0], at + 1))
     if (ConfusableAt(text, at, soft_break)) return true;
   return false;
 }
@@ -102,8 +151,7 @@ Text InPieces(TextView text, TextView soft_break) {
   std::vector<std::size_t> cuts;
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t end = at;
-    while (end < text.size() && !IsLineBreak(text[end])) ++end;
+    const std::size_t end = NextLineBreak(text, at, text.size());
     cuts.clear();
     if (end - at > kLongLine) CutRun(text, at, end, cuts);
     std::size_t piece = at;
@@ -132,37 +180,6 @@ Text WithoutPieces(TextView shown, TextView soft_break) {
   return text;
 }
 
-void PieceMap::Reset(TextView shown, TextView soft_break) {
-  breaks_.clear();
-  for (std::size_t found = shown.find(soft_break); found != TextView::npos;
-       found = shown.find(soft_break, found + soft_break.size()))
-    breaks_.push_back(found);
-}
-
-std::size_t PieceMap::ToText(std::size_t shown) const noexcept {
-  // The soft breaks that start before `shown`; one it falls inside counts
-  // as ending there.
-  const auto before = static_cast<std::size_t>(
-      std::lower_bound(breaks_.begin(), breaks_.end(), shown) - breaks_.begin());
-  std::size_t text = shown - before * soft_;
-  if (before > 0 && shown < breaks_[before - 1] + soft_)
-    text = breaks_[before - 1] - (before - 1) * soft_;
-  return text;
-}
-
-std::size_t PieceMap::ToShown(std::size_t text) const noexcept {
-  // The i-th soft break ends the text at breaks_[i] - i * soft_.
-  std::size_t lo = 0, hi = breaks_.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (breaks_[mid] - mid * soft_ < text)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return text + lo * soft_;
-}
-
 ShownEdit Difference(TextView before, TextView after) {
   const std::size_t shorter = std::min(before.size(), after.size());
   std::size_t head = 0;
@@ -188,7 +205,11 @@ bool PiecedText::Write(TextView text) {
   if (!MayShowInPieces(text, soft_)) return false;
   const ReplacementPlan plan = PlanReplacements(text_, text);
   if (plan.full_write) {
-    Assign(text);
+    // As Assign, the text known to be one that may be cut.
+    text_.assign(text);
+    cuts_.clear();
+    Recut(0, text_.size());
+    shown_ = Build(0, text_.size());
     return true;
   }
   // Last one first, so that each range's offsets in the old text hold. A
@@ -226,7 +247,7 @@ PiecedText::EditResult PiecedText::Edit(std::size_t at, std::size_t removed, Tex
     text_.clear();
     cuts_.clear();
     std::size_t from = 0;
-    for (std::size_t found; (found = shown_.find(soft_, from)) != Text::npos;
+    for (std::size_t found; (found = FindRun(shown_, soft_, from)) != Text::npos;
          from = found + length) {
       text_.append(TextView(shown_).substr(from, found - from));
       cuts_.push_back(text_.size());
@@ -238,7 +259,10 @@ PiecedText::EditResult PiecedText::Edit(std::size_t at, std::size_t removed, Tex
       result.whole = true;
       return result;
     }
+    // Where the cuts stay as they were found, the box shows what they make.
+    const std::vector<std::size_t> found = cuts_;
     Recut(0, text_.size());
+    if (cuts_ == found) return result;
     Text shown = Build(0, text_.size());
     if (shown != shown_) {
       result.fix = Difference(shown_, shown);
@@ -297,8 +321,12 @@ PiecedText::EditResult PiecedText::Edit(std::size_t at, std::size_t removed, Tex
   }
 
   // The lines the edit touched, cut as their lengths want: where they start
-  // and end in what the box shows now, what they should show instead.
+  // and end in what the box shows now, what they should show instead. An
+  // edit that touched no soft break, where no cut moves, leaves the box
+  // showing what the model has.
+  const std::vector<std::size_t> kept = first == last ? cuts_ : std::vector<std::size_t>();
   const Range lines = Recut(text_from, inserted_end);
+  if (first == last && cuts_ == kept) return result;
   const auto below = static_cast<std::size_t>(
       std::lower_bound(cuts_.begin(), cuts_.end(), lines.from) - cuts_.begin());
   const auto above = static_cast<std::size_t>(
@@ -418,16 +446,14 @@ Text PiecedText::Build(std::size_t from, std::size_t to) const {
 
 Range PiecedText::Recut(std::size_t from, std::size_t to) {
   const TextView text(text_);
-  std::size_t lines_from = std::min(from, text.size());
-  while (lines_from > 0 && !IsLineBreak(text[lines_from - 1])) --lines_from;
-  std::size_t lines_to = std::min(std::max(to, lines_from), text.size());
-  while (lines_to < text.size() && !IsLineBreak(text[lines_to])) ++lines_to;
+  const std::size_t lines_from = LineStart(text, std::min(from, text.size()));
+  const std::size_t lines_to =
+      NextLineBreak(text, std::min(std::max(to, lines_from), text.size()), text.size());
 
   std::vector<std::size_t> cuts;
   std::size_t line = lines_from;
   while (true) {
-    std::size_t line_end = line;
-    while (line_end < lines_to && !IsLineBreak(text[line_end])) ++line_end;
+    const std::size_t line_end = NextLineBreak(text, line, lines_to);
     if (line_end - line > kLongLine) {
       // The cuts that still stand inside the line stay; a piece grown too
       // long is cut again.

@@ -18,7 +18,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "snippet/snippet.h"
@@ -52,23 +51,6 @@ Text InPieces(TextView text, TextView soft_break);
 
 // What a box shows, without its soft breaks.
 Text WithoutPieces(TextView shown, TextView soft_break);
-
-// Offsets in what a box shows against offsets in its text.
-class PieceMap {
- public:
-  explicit PieceMap(std::size_t soft_break_length) : soft_(soft_break_length) {}
-  void Reset(TextView shown, TextView soft_break);
-  // Where each soft break starts in what is shown, in ascending order.
-  void Reset(std::vector<std::size_t> breaks) { breaks_ = std::move(breaks); }
-  // Inside a soft break: where it ends.
-  std::size_t ToText(std::size_t shown) const noexcept;
-  // At the end of a piece: before its soft break.
-  std::size_t ToShown(std::size_t text) const noexcept;
-
- private:
-  std::size_t soft_;
-  std::vector<std::size_t> breaks_;
-};
 
 // [from, to) of what a box shows, or of its text.
 struct Range {
