@@ -9,13 +9,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/qt/qt_forms.h"
@@ -138,14 +142,15 @@ class PiecedBoxTest : public ::testing::Test {
   NoHandlers sink;
   QtForms forms;
   PiecedBox* box = nullptr;
+  std::int32_t mark = 0;  // where a case's steps saw something land
 };
 
 struct KeysCase {
   const char* what;
   Text line;  // pasted
   std::function<void(PiecedBoxTest&)> steps;
-  std::function<Text(Text)> expected;  // from the line
-  std::int32_t counter;                // -1: not checked
+  std::function<Text(Text, std::int32_t)> expected;  // from the line and the mark
+  std::int32_t counter;                              // -1: not checked
 };
 
 TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
@@ -159,7 +164,7 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Key(Qt::Key_Return);
          t.Type(QStringLiteral("b"));
        },
-       [](Text l) { return l + u"\u2060\r\nb"; }, 20004},
+       [](Text l, std::int32_t) { return l + u"\u2060\r\nb"; }, 20004},
       {"the same in a short text once shown in pieces", line,
        [](PiecedBoxTest& t) {
          t.Key(Qt::Key_A, Qt::ControlModifier);
@@ -168,20 +173,20 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Key(Qt::Key_Return);
          t.Type(QStringLiteral("b"));
        },
-       [](Text) { return Text(u"a\u2060\r\nb"); }, 5},
+       [](Text, std::int32_t) { return Text(u"a\u2060\r\nb"); }, 5},
       {"Ctrl+Delete at the end of the first piece: the next word", forty,
        [](PiecedBoxTest& t) {
          t.Key(Qt::Key_Home, Qt::ControlModifier);
          t.Key(Qt::Key_Right, Qt::NoModifier, 1024);
          t.Key(Qt::Key_Delete, Qt::ControlModifier);
        },
-       [](Text l) { return l.erase(1024, 4); }, 1024},
+       [](Text l, std::int32_t) { return l.erase(1024, 4); }, 1024},
       {"Ctrl+Backspace at the start of a piece: the word before", forty,
        [](PiecedBoxTest& t) {
          t.Caret(t.Block(3), t.Block(3));
          t.Key(Qt::Key_Backspace, Qt::ControlModifier);
        },
-       [](Text l) { return l.erase(3 * 1024 - 4, 4); }, 3 * 1024 - 4},
+       [](Text l, std::int32_t) { return l.erase(3 * 1024 - 4, 4); }, 3 * 1024 - 4},
       {"piece 10's letters deleted, then Backspace at the start of piece 11", forty,
        [](PiecedBoxTest& t) {
          t.Caret(t.Block(10), t.EndOfBlock(10));
@@ -189,7 +194,8 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Caret(t.Block(11), t.Block(11));
          t.Key(Qt::Key_Backspace);
        },
-       [](Text l) { return l.erase(10 * 1024, 1024).erase(10 * 1024 - 1, 1); }, 10 * 1024 - 1},
+       [](Text l, std::int32_t) { return l.erase(10 * 1024, 1024).erase(10 * 1024 - 1, 1); },
+       10 * 1024 - 1},
       {"piece 10's letters deleted, then Delete at the end of piece 9", forty,
        [](PiecedBoxTest& t) {
          t.Caret(t.Block(10), t.EndOfBlock(10));
@@ -197,7 +203,7 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Caret(t.EndOfBlock(9), t.EndOfBlock(9));
          t.Key(Qt::Key_Delete);
        },
-       [](Text l) { return l.erase(10 * 1024, 1025); }, 10 * 1024},
+       [](Text l, std::int32_t) { return l.erase(10 * 1024, 1025); }, 10 * 1024},
       {"a selection across pieces deleted, undone, redone", forty,
        [](PiecedBoxTest& t) {
          t.Caret(t.Block(3) + 100, t.Block(7) + 200);
@@ -205,7 +211,8 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Key(Qt::Key_Z, Qt::ControlModifier);
          t.Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
        },
-       [](Text l) { return l.erase(3 * 1024 + 100, 4 * 1024 + 100); }, 3 * 1024 + 100},
+       [](Text l, std::int32_t) { return l.erase(3 * 1024 + 100, 4 * 1024 + 100); },
+       3 * 1024 + 100},
       {"a selection across pieces deleted and undone from the menu", forty,
        [](PiecedBoxTest& t) {
          t.Caret(t.Block(3) + 100, t.Block(7) + 200);
@@ -214,7 +221,7 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Menu("edit-redo");
          t.Menu("edit-undo");
        },
-       [](Text l) { return l; }, -1},
+       [](Text l, std::int32_t) { return l; }, -1},
       {"cut from the menu across pieces, pasted back at the end", forty,
        [](PiecedBoxTest& t) {
          t.Caret(t.Block(30) + 10, t.Block(2) + 3);
@@ -225,11 +232,39 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Key(Qt::Key_End, Qt::ControlModifier);
          t.Menu("edit-paste");
        },
-       [](Text l) {
+       [](Text l, std::int32_t) {
          const Text cut = l.substr(2 * 1024 + 3, 28 * 1024 + 7);
          return l.erase(2 * 1024 + 3, cut.size()) + cut;
        },
        40000},
+      {"an input method's text committed at the start of a piece", forty,
+       [](PiecedBoxTest& t) {
+         t.Caret(t.Block(5), t.Block(5));
+         QInputMethodEvent event;
+         event.setCommitString(QStringLiteral("\u00e9t\u00e9"));
+         QApplication::sendEvent(t.box, &event);
+       },
+       [](Text l, std::int32_t) { return l.insert(5 * 1024, u"\u00e9t\u00e9"); }, 5 * 1024 + 3},
+      {"a long line dropped into a piece", forty,
+       [](PiecedBoxTest& t) {
+         t.Caret(t.Block(2) + 10, t.Block(2) + 10);
+         t.box->ensureCursorVisible();
+         auto data = std::make_unique<QMimeData>();
+         data->setText(QString(20000, u'Q'));
+         const QPoint point = t.box->cursorRect().center();
+         QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(t.box->viewport(), &enter);
+         QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(t.box->viewport(), &move);
+         QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(t.box->viewport(), &drop);
+         t.mark = t.SelStart() - 20000;
+         EXPECT_EQ(t.mark, 2 * 1024 + 10) << "dropped where it was let go";
+       },
+       [](Text l, std::int32_t mark) {
+         return l.insert(static_cast<std::size_t>(mark), Text(20000, u'Q'));
+       },
+       -1},
       {"shrunk below 16 Ki, grown past, each undone", Text(16 * 1024 + 1, u'y'),
        [](PiecedBoxTest& t) {
          t.Key(Qt::Key_End, Qt::ControlModifier);
@@ -245,13 +280,13 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Key(Qt::Key_Z, Qt::ControlModifier);
          EXPECT_TRUE(t.box->in_pieces()) << "back to the paste";
        },
-       [](Text l) { return l; }, 16 * 1024 + 1},
+       [](Text l, std::int32_t) { return l; }, 16 * 1024 + 1},
   };
   for (const KeysCase& c : cases) {
     SCOPED_TRACE(c.what);
     Paste(c.line);
     c.steps(*this);
-    ExpectText(c.expected(c.line));
+    ExpectText(c.expected(c.line, mark));
     if (c.counter >= 0) {
       EXPECT_EQ(SelStart(), c.counter) << "the counter";
     }

@@ -23,35 +23,47 @@ namespace {
 using ui::DeleteKey;
 using ui::EditSource;
 
+// Units found with Qt's own search, many at a time.
+qsizetype IndexOf(TextView text, char16_t unit, std::size_t from) {
+  return QStringView(text.data(), static_cast<qsizetype>(text.size()))
+      .indexOf(QChar(unit), static_cast<qsizetype>(from));
+}
+
 // What a document holds for a text of the handlers' form, as Text: each
 // line break (as DocumentForm has them) one U+2029.
 Text DocumentUnits(TextView text) {
-  Text out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      c = kParagraphBreak;
-    } else if (c == u'\n' || c == 0xFDD0 || c == 0xFDD1) {
-      c = kParagraphBreak;
-    }
-    out.push_back(c);
+  Text out(text.size(), u'\0');
+  std::size_t w = 0;
+  for (std::size_t r = 0;;) {
+    const qsizetype cr = IndexOf(text, u'\r', r);
+    const std::size_t end = cr < 0 ? text.size() : static_cast<std::size_t>(cr);
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(r),
+              text.begin() + static_cast<std::ptrdiff_t>(end),
+              out.begin() + static_cast<std::ptrdiff_t>(w));
+    w += end - r;
+    if (cr < 0) break;
+    out[w++] = kParagraphBreak;  // CR LF or a lone CR
+    r = end + 1;
+    if (r < text.size() && text[r] == u'\n') ++r;
   }
+  out.resize(w);
+  for (const char16_t unit : {u'\n', u'\uFDD0', u'\uFDD1'})
+    for (qsizetype at = IndexOf(out, unit, 0); at >= 0;
+         at = IndexOf(out, unit, static_cast<std::size_t>(at) + 1))
+      out[static_cast<std::size_t>(at)] = kParagraphBreak;
   return out;
 }
 
 // The handlers' form of a text in the document's units: each U+2029 a CR LF.
 void HandlerUnits(TextView text, Text& out) {
   out.clear();
-  out.reserve(text.size() +
-              static_cast<std::size_t>(std::count(text.begin(), text.end(), kParagraphBreak)));
+  out.reserve(text.size() + text.size() / 32);
   for (std::size_t at = 0;;) {
-    const std::size_t brk = text.find(kParagraphBreak, at);
-    out.append(text.substr(at, brk == TextView::npos ? TextView::npos : brk - at));
-    if (brk == TextView::npos) break;
+    const qsizetype brk = IndexOf(text, kParagraphBreak, at);
+    out.append(text.substr(at, brk < 0 ? TextView::npos : static_cast<std::size_t>(brk) - at));
+    if (brk < 0) break;
     out.append(u"\r\n");
-    at = brk + 1;
+    at = static_cast<std::size_t>(brk) + 1;
   }
 }
 
@@ -166,17 +178,13 @@ void PiecedBox::Write(const Text& text, bool* changed) {
   const Text units = DocumentUnits(text);
   if (changed != nullptr)
     *changed = (model_ ? model_->text() : FromQString(document()->toRawText())) != units;
-  Text shown;
-  if (ui::MayShowInPieces(units, kSoftBreak)) {
-    if (!model_) model_ = std::make_unique<ui::PiecedText>(kSoftBreak);
-    // The pieces of what is unchanged stay where they are.
-    model_->Write(units);
-    HandlerUnits(model_->shown(), shown);
-  } else {
-    model_.reset();
-  }
+  if (!model_) model_ = std::make_unique<ui::PiecedText>(kSoftBreak);
+  // The pieces of what is unchanged stay where they are; false where the
+  // text may not be shown in pieces.
+  if (!model_->Write(units)) model_.reset();
   ++own_;
-  writer_->Write(model_ ? TextView(shown) : TextView(text), false);
+  // U+2029 makes a break for the writer as CR LF does.
+  writer_->Write(model_ ? TextView(model_->shown()) : TextView(text), false);
   --own_;
   if (model_ &&
       static_cast<std::size_t>(document()->characterCount() - 1) != model_->shown().size())
@@ -246,6 +254,14 @@ void PiecedBox::OnContentsChange(int from, int removed, int added) {
     come -= over;
   }
   if (at + gone > size || size - gone + come != count) return Resync();
+  // The soft breaks of our own insertion, like all that undo and redo
+  // bring back, are soft breaks; whatever else the user inserts is text.
+  const EditSource source = history_ || ours_ ? EditSource::History : EditSource::User;
+  ours_ = false;
+  const std::optional<Insertion> expected = std::move(inserting_);
+  inserting_.reset();
+  if (expected && expected->at == at && expected->removed == gone && expected->shown.size() == come)
+    return Feed(at, gone, expected->shown, source);  // what it holds is known
   Text inserted = Units(doc, at, at + come);
   if (inserted.size() != come) return Resync();
   // A report can cover more than changed: what the model shows there and
@@ -258,9 +274,7 @@ void PiecedBox::OnContentsChange(int from, int removed, int added) {
          shown[at + gone - 1 - tail] == inserted[come - 1 - tail])
     ++tail;
   if (head + tail == gone && head + tail == come) return;
-  inserted = inserted.substr(head, come - head - tail);
-  Feed(at + head, gone - head - tail, std::move(inserted),
-       history_ ? EditSource::History : EditSource::User);
+  Feed(at + head, gone - head - tail, TextView(inserted).substr(head, come - head - tail), source);
 }
 
 bool PiecedBox::GrewLong(int from, int added) const {
@@ -313,71 +327,46 @@ void PiecedBox::Adopt(EditSource source) {
   if (!model_->in_pieces()) model_.reset();
 }
 
-void PiecedBox::Feed(std::size_t at, std::size_t removed, Text held, EditSource source) {
-  // The soft breaks that our own insertion brought are soft breaks, as are
-  // all that undo or redo bring back; anything else the user inserts is
-  // text, whatever it holds.
-  const bool ours = ours_ && source == EditSource::User;
-  ours_ = false;
-  Text inserted;
-  if (ours) {
-    inserted.reserve(held.size());
-    for (std::size_t i = 0; i < held.size(); ++i) {
-      if (held[i] != kJoiner) {
-        inserted.push_back(held[i]);
-      } else if (i + 1 < held.size() && held[i + 1] == kParagraphBreak) {
-        ++i;
-      }
-    }
-  } else {
-    inserted = held;
-  }
-  const std::size_t size = model_->shown().size();
+void PiecedBox::Feed(std::size_t at, std::size_t removed, TextView held, EditSource source) {
   // Where the caret and the anchor stand in the text, should the model
-  // give up the pieces.
+  // give up the pieces: a user's insertion is all text.
+  const QTextCursor cursor = textCursor();
   const auto text_offset = [&](std::size_t p) {
     if (p <= at) return model_->ToText(p);
     if (p >= at + held.size()) {
       const std::size_t was = p - held.size() + removed;
       return model_->ToText(was) - (model_->ToText(at + removed) - model_->ToText(at)) +
-             inserted.size();
+             held.size();
     }
-    return model_->ToText(at) + std::min(p - at, inserted.size());
+    return model_->ToText(at) + (p - at);
   };
-  const QTextCursor cursor = textCursor();
-  const std::size_t anchor = text_offset(static_cast<std::size_t>(cursor.anchor()));
-  const std::size_t position = text_offset(static_cast<std::size_t>(cursor.position()));
-
-  const ui::PiecedText::EditResult result = model_->Edit(at, removed, inserted, source);
-  if (result.whole) return ShowWholeLater(anchor, position);
-  const bool join = !history_;
-  if (inserted.size() == held.size()) {
-    if (result.fix) Apply(*result.fix, !join);
-  } else {
-    // The document holds our soft breaks where the model may hold others:
-    // the part where either differs from what the model had is made the
-    // model's.
-    std::size_t from = at;
-    std::size_t tail = size - at - removed;
-    if (result.fix) {
-      const std::size_t edited = size - removed + inserted.size();
-      from = std::min(from, result.fix->at);
-      tail = std::min(tail, edited - result.fix->at - result.fix->removed);
-    }
-    const Text& wanted = model_->shown();
-    const std::size_t doc_size = size - removed + held.size();
-    const Text region = Units(*document(), from, doc_size - tail);
-    const TextView want = TextView(wanted).substr(from, wanted.size() - tail - from);
-    if (TextView(region) != want) {
-      ui::ShownEdit fix = ui::Difference(region, want);
-      fix.at += from;
-      Apply(fix, !join);
-    }
+  std::size_t anchor = 0, position = 0;
+  if (source == EditSource::User) {
+    anchor = text_offset(static_cast<std::size_t>(cursor.anchor()));
+    position = text_offset(static_cast<std::size_t>(cursor.position()));
   }
+  const ui::PiecedText::EditResult result = model_->Edit(at, removed, held, source);
+  if (result.whole) {
+    if (source == EditSource::History) {
+      anchor = OffsetInText(cursor.anchor());
+      position = OffsetInText(cursor.position());
+    }
+    return ShowWholeLater(anchor, position);
+  }
+  if (result.fix) Apply(*result.fix, history_);
   if (static_cast<std::size_t>(document()->characterCount() - 1) != model_->shown().size())
     return Resync();
   // No piece left: the box shows the text as it is.
   if (!model_->in_pieces() && !resyncing_) model_.reset();
+}
+
+std::size_t PiecedBox::OffsetInText(int position) const {
+  const Text before = Units(*document(), 0, static_cast<std::size_t>(position));
+  std::size_t breaks = 0;
+  for (std::size_t at = before.find(kSoftBreak); at != Text::npos;
+       at = before.find(kSoftBreak, at + kSoftBreak.size()))
+    ++breaks;
+  return before.size() - breaks * kSoftBreak.size();
 }
 
 void PiecedBox::Apply(const ui::ShownEdit& edit, bool own_step) {
@@ -429,13 +418,11 @@ void PiecedBox::ShowWhole() {
   const Whole whole = *whole_;
   whole_.reset();
   model_.reset();
-  Text handler;
-  HandlerUnits(text, handler);
   ++own_;
   {
     // The text is the same: no Change.
     const QSignalBlocker quiet(this);
-    writer_->Write(handler, false);
+    writer_->Write(text, false);
   }
   --own_;
   // Shown whole, a text offset is a document position.
@@ -605,7 +592,9 @@ QMimeData* PiecedBox::createMimeDataFromSelection() const {
 void PiecedBox::insertFromMimeData(const QMimeData* source) {
   if (whole_ || source == nullptr || !source->hasText() || isReadOnly())
     return QPlainTextEdit::insertFromMimeData(source);
-  const Text units = DocumentUnits(FromQString(source->text()));
+  const QString pasted = source->text();
+  Text units = DocumentUnits(TextView(reinterpret_cast<const char16_t*>(pasted.utf16()),
+                                      static_cast<std::size_t>(pasted.size())));
   // A joiner of the user's: the funnel shows the text whole.
   if (units.find(kJoiner) != Text::npos || !ui::HasLongLine(units))
     return QPlainTextEdit::insertFromMimeData(source);
@@ -615,18 +604,25 @@ void PiecedBox::insertFromMimeData(const QMimeData* source) {
     model_ = std::make_unique<ui::PiecedText>(kSoftBreak);
     model_->Assign(shown);  // no long line: shown as it is
   }
-  // A long line goes in in pieces, laid out a piece at a time, and the
-  // funnel told that their soft breaks are ours; it makes them the model's.
-  ours_ = true;
-  const int heard = heard_;
+  // A long line goes in in pieces, laid out a piece at a time; the funnel
+  // is told that their soft breaks are ours, and what they are.
   QTextCursor cursor = textCursor();
+  Insertion insertion{static_cast<std::size_t>(cursor.selectionStart()),
+                      static_cast<std::size_t>(cursor.selectionEnd() - cursor.selectionStart()),
+                      ui::InPieces(units, kSoftBreak)};
+  units = Text();
+  const QString shown = ToQString(insertion.shown);
+  ours_ = true;
+  inserting_ = std::move(insertion);
+  const int heard = heard_;
   cursor.beginEditBlock();
-  cursor.insertText(ToQString(ui::InPieces(units, kSoftBreak)));
+  cursor.insertText(shown);
   cursor.endEditBlock();
   // Inside an edit block of Qt's (a drop) the change is heard when the
   // block ends, and the box makes the caret visible after it.
   if (heard_ != heard) {
     ours_ = false;
+    inserting_.reset();
     ensureCursorVisible();
   }
 }

@@ -84,7 +84,10 @@ class PiecedBox : public QPlainTextEdit {
   void Adopt(ui::EditSource source);
   // The model told of a change, `held` what the document now holds in its
   // place; what the document must change besides, changed.
-  void Feed(std::size_t at, std::size_t removed, Text held, ui::EditSource source);
+  void Feed(std::size_t at, std::size_t removed, TextView held, ui::EditSource source);
+  // A document position's offset into the text, every soft break before
+  // it taken for one.
+  std::size_t OffsetInText(int position) const;
   // Makes the document show [at, at + removed) as `inserted`: in an undo
   // step of its own, or in that of the change being heard.
   void Apply(const ui::ShownEdit& edit, bool own_step);
@@ -111,7 +114,13 @@ class PiecedBox : public QPlainTextEdit {
   bool history_ = false;  // undo or redo runs
   bool resyncing_ = false;
   bool ours_ = false;  // the soft breaks the next change inserts are ours
-  int heard_ = 0;      // changes heard, to tell whether one was
+  // Our own insertion, which the next change is: what it inserts.
+  struct Insertion {
+    std::size_t at, removed;
+    Text shown;
+  };
+  std::optional<Insertion> inserting_;
+  int heard_ = 0;  // changes heard, to tell whether one was
   struct Whole {
     std::size_t anchor, position;
     bool stale;  // the document changed again meanwhile
