@@ -244,7 +244,7 @@ class PngPicture(Picture):
                 self.assertEqual(differ[:5], [], f"{len(differ)} pixels differ")
 
     def test_bad_sizes_are_refused(self):
-        for size in ("24", "257", "0", "x", "-16"):
+        for size in ("24", "513", "1024", "0", "x", "-16"):
             with self.subTest(size):
                 with tempfile.TemporaryDirectory() as tmp:
                     out = os.path.join(tmp, "icon.png")

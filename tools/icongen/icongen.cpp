@@ -825,11 +825,12 @@ int main(int argc, char** argv) {
     const int n = size.find_first_not_of("0123456789") == std::string::npos && size.size() <= 3
                       ? std::stoi(size)
                       : 0;
-    // The layout has its own pixel grid at 16 and 32, and scales from 48 up.
-    if (n == 16 || n == 32 || (n >= 48 && n <= 256)) return Write(argv[3], EncodePng(n));
+    // The layout has its own pixel grid at 16 and 32, and scales from 48 up
+    // (512 is the largest a web app manifest asks for).
+    if (n == 16 || n == 32 || (n >= 48 && n <= 512)) return Write(argv[3], EncodePng(n));
   }
   std::cerr << "usage: icongen OUTPUT.ico\n"
-               "       icongen --png SIZE OUTPUT.png   (SIZE 16, 32, or 48 to 256)\n"
+               "       icongen --png SIZE OUTPUT.png   (SIZE 16, 32, or 48 to 512)\n"
                "       icongen --svg OUTPUT.svg\n";
   return 2;
 }
