@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
     timer: 0,
     tabbing: false,   // a Tab key is moving the focus
     media: null,      // the query that tells of a new devicePixelRatio
+    ratio: 0,         // the devicePixelRatio laid out for
     // Settles once the clipboard writes made so far have been answered
     // (made at start-up: a library's values are written out as source).
     clipboardWrites: null,
@@ -28,6 +29,7 @@ mergeInto(LibraryManager.library, {
     // screen's scale are both in devicePixelRatio.
     layout: function () {
       var ratio = window.devicePixelRatio || 1;
+      webForm.ratio = ratio;
       var dpi = 96 * ratio;
       function px(twips) { return Math.round(twips * dpi / 1440) / ratio + 'px'; }
       var root = webForm.root;
@@ -81,6 +83,39 @@ mergeInto(LibraryManager.library, {
       else el.setSelectionRange(anchor, at, 'forward');
     },
 
+    // A label's own text colour (the credit line's grey) is taken as near
+    // as it can stay while it reads at 4.5:1 on the face the visitor's
+    // scheme gives the window (WCAG's minimum for text of its size): the
+    // same grey on the other programs' lighter face reads at less.
+    readable: function (el) {
+      function rgb(css) {
+        var m = /rgba?\((\d+), ?(\d+), ?(\d+)(?:, ?([\d.]+))?\)/.exec(css);
+        return m && (m[4] === undefined || +m[4] > 0) ? [+m[1], +m[2], +m[3]] : null;
+      }
+      function luminance(c) {
+        var l = c.map(function (v) {
+          v /= 255;
+          return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+        });
+        return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+      }
+      function ratio(a, b) {
+        var x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+        return Math.max(x, y) / Math.min(x, y);
+      }
+      var wanted = el.lettrimoColour && rgb(el.lettrimoColour);
+      if (!wanted) return;
+      var back = null;
+      for (var at = el; at && !back; at = at.parentElement) back = rgb(getComputedStyle(at).backgroundColor);
+      if (!back) back = [255, 255, 255];
+      var toward = luminance(back) > 0.18 ? 0 : 255;
+      var c = wanted;
+      for (var step = 0; step <= 20 && ratio(c, back) < 4.5; ++step) {
+        c = wanted.map(function (v) { return Math.round(v + (toward - v) * step / 20); });
+      }
+      el.style.color = 'rgb(' + c.join(',') + ')';
+    },
+
     shift: function (e) {
       return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
     },
@@ -98,7 +133,11 @@ mergeInto(LibraryManager.library, {
     },
 
     tick: function () {
-      if (webForm.interval) _web_tick();
+      if (!webForm.interval) return;
+      // Not every change of the ratio comes with an event (an emulated
+      // screen's does not): the timer looks too.
+      if (webForm.ratio !== (window.devicePixelRatio || 1)) webForm.layout();
+      _web_tick();
     },
 
     startTicks: function () {
@@ -162,6 +201,11 @@ mergeInto(LibraryManager.library, {
     // A page's timer is coarse and stops in a background tab: the counter
     // follows each move of the caret as well.
     webForm.listen(document, 'selectionchange', webForm.tick);
+    // A new zoom resizes the viewport; the media query above tells of a
+    // screen of another scale.
+    webForm.listen(window, 'resize', function () {
+      if (webForm.ratio !== (window.devicePixelRatio || 1)) webForm.layout();
+    });
     webForm.listen(document, 'visibilitychange', function () {
       if (document.visibilityState === 'hidden') {
         webForm.stopTicks();
@@ -278,6 +322,7 @@ mergeInto(LibraryManager.library, {
     var s = webText.controls[id].style;
     if (!textOnly) s.backgroundColor = webText.slots[0];
     if (webText.slots[1]) s.color = webText.slots[1];
+    if (textOnly) webText.controls[id].lettrimoColour = webText.slots[1];
   },
 
   web_set_locked__deps: ['$webText'],
@@ -296,6 +341,7 @@ mergeInto(LibraryManager.library, {
     var root = webForm.root;
     (document.getElementById('lettrimo') || document.body).appendChild(root);
     webForm.layout();
+    webText.controls.forEach(function (el) { if (el) webForm.readable(el); });
     webText.controls[first].focus();
   },
 
