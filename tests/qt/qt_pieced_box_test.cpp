@@ -174,6 +174,13 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Type(QStringLiteral("b"));
        },
        [](Text, std::int32_t) { return Text(u"a\u2060\r\nb"); }, 5},
+      {"a joiner and a line break of the user's pasted at the end", line,
+       [](PiecedBoxTest& t) {
+         t.Key(Qt::Key_End, Qt::ControlModifier);
+         QGuiApplication::clipboard()->setText(QStringLiteral("x\u2060\ny"));
+         t.Key(Qt::Key_V, Qt::ControlModifier);
+       },
+       [](Text l, std::int32_t) { return l + u"x\u2060\r\ny"; }, 20005},
       {"Ctrl+Delete at the end of the first piece: the next word", forty,
        [](PiecedBoxTest& t) {
          t.Key(Qt::Key_Home, Qt::ControlModifier);
