@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "ui/qt/qt_forms.h"
 #include "ui/qt/qt_pieced_box.h"
@@ -298,6 +299,66 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
       EXPECT_EQ(SelStart(), c.counter) << "the counter";
     }
   }
+}
+
+// Undo and redo through a run of edits in a line shown in pieces: each
+// step lands on a text the user had, and they end at the empty box and at
+// the last text. The edits make the box cut a piece again, join and split
+// lines, cross pieces and go through the funnel's every path.
+TEST_F(PiecedBoxTest, UndoAndRedoGoThroughTheUsersTextsExactly) {
+  Paste(Words(40000));
+  std::unordered_set<Text> seen = {Text(), Read()};
+  Text last;
+  const auto step = [&](const std::function<void()>& edit) {
+    edit();
+    last = Read();
+    seen.insert(last);
+  };
+  Caret(Block(4) + 500, Block(4) + 500);
+  for (int i = 0; i < 1100; ++i)  // the piece cut again on the way
+    step([&] { Type(QStringLiteral("k")); });
+  step([&] { Key(Qt::Key_Return); });     // two lines, one no longer long
+  step([&] { Key(Qt::Key_Backspace); });  // joined again
+  step([&] {
+    Caret(Block(20), Block(20));
+    Key(Qt::Key_Backspace);
+  });
+  step([&] {
+    Caret(EndOfBlock(21), EndOfBlock(21));
+    Key(Qt::Key_Delete);
+  });
+  step([&] {
+    Caret(Block(6) + 3, Block(9) + 7);
+    Type(QStringLiteral("Z"));
+  });
+  step([&] {
+    Caret(Block(12) + 2, Block(12) + 2);
+    Key(Qt::Key_Backspace, Qt::ControlModifier);
+  });
+  step([&] {
+    Caret(Block(15), Block(15));
+    QGuiApplication::clipboard()->setText(QString(30000, u'P'));
+    Key(Qt::Key_V, Qt::ControlModifier);
+  });
+  step([&] {
+    Caret(Block(2) + 1, Block(30) + 1);
+    Key(Qt::Key_X, Qt::ControlModifier);
+  });
+  const auto known = [&](const Text& text) { return seen.count(text) > 0; };
+  QTextDocument* doc = box->document();
+  int undone = 0;
+  while (doc->isUndoAvailable() && undone < 10000) {
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ++undone;
+    ASSERT_TRUE(known(Read())) << "after " << undone << " undo steps: " << Read().size()
+                               << " units";
+  }
+  EXPECT_TRUE(Read().empty()) << "undone to the empty box";
+  while (doc->isRedoAvailable() && undone-- > 0) {
+    Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(known(Read())) << "redone: " << Read().size() << " units";
+  }
+  ExpectText(last);
 }
 
 // Where the caret may stand: never inside a soft break, whatever moves it;
