@@ -245,6 +245,7 @@ PiecedText::EditResult PiecedText::Edit(std::size_t at, std::size_t removed, Tex
     // What undo or redo brings back the box showed before, when its text
     // could not be confused with a soft break: every one it holds is ours.
     text_.clear();
+    text_.reserve(shown_.size());
     cuts_.clear();
     std::size_t from = 0;
     for (std::size_t found; (found = FindRun(shown_, soft_, from)) != Text::npos;

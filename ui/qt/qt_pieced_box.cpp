@@ -32,21 +32,17 @@ qsizetype IndexOf(TextView text, char16_t unit, std::size_t from) {
 // What a document holds for a text of the handlers' form, as Text: each
 // line break (as DocumentForm has them) one U+2029.
 Text DocumentUnits(TextView text) {
-  Text out(text.size(), u'\0');
-  std::size_t w = 0;
+  Text out;
+  out.reserve(text.size());
   for (std::size_t r = 0;;) {
     const qsizetype cr = IndexOf(text, u'\r', r);
     const std::size_t end = cr < 0 ? text.size() : static_cast<std::size_t>(cr);
-    std::copy(text.begin() + static_cast<std::ptrdiff_t>(r),
-              text.begin() + static_cast<std::ptrdiff_t>(end),
-              out.begin() + static_cast<std::ptrdiff_t>(w));
-    w += end - r;
+    out.append(text.substr(r, end - r));
     if (cr < 0) break;
-    out[w++] = kParagraphBreak;  // CR LF or a lone CR
+    out.push_back(kParagraphBreak);  // CR LF or a lone CR
     r = end + 1;
     if (r < text.size() && text[r] == u'\n') ++r;
   }
-  out.resize(w);
   for (const char16_t unit : {u'\n', u'\uFDD0', u'\uFDD1'})
     for (qsizetype at = IndexOf(out, unit, 0); at >= 0;
          at = IndexOf(out, unit, static_cast<std::size_t>(at) + 1))
@@ -596,7 +592,7 @@ void PiecedBox::insertFromMimeData(const QMimeData* source) {
   Text units = DocumentUnits(TextView(reinterpret_cast<const char16_t*>(pasted.utf16()),
                                       static_cast<std::size_t>(pasted.size())));
   // A joiner of the user's: the funnel shows the text whole.
-  if (units.find(kJoiner) != Text::npos || !ui::HasLongLine(units))
+  if (IndexOf(units, kJoiner, 0) >= 0 || !ui::HasLongLine(units))
     return QPlainTextEdit::insertFromMimeData(source);
   if (!model_) {
     const Text shown = FromQString(document()->toRawText());
