@@ -975,11 +975,16 @@ def long_line_paths_keep_the_text(r):
         want = digest(line)
         r.wait(lambda: r.d.clipboard_digest() == want, f"the cut on the clipboard ({want})", 60)
         r.expect_counter_after(0, 60)
-    if r.runtime == "win32":
-        with r.t.subTest("a screen reader reads the message"):
-            line = fresh()
-            r.wait(lambda: r.d.accessible_value("Text1") == line,
-                   "the message box's accessible value to be the message", 60)
+    with r.t.subTest("a screen reader reads the message"):
+        line = fresh()
+        r.wait(lambda: r.d.accessible_value("Text1") == line,
+               "the message box's accessible value to be the message", 60)
+        if r.d.accessible_caret("Text1") is not None:  # MSAA tells no caret
+            r.d.click("Text1")
+            r.d.key("ctrl+End")
+            r.expect_counter(LINE_20K)
+            r.wait(lambda: r.d.accessible_caret("Text1") == LINE_20K,
+                   "the screen reader's caret to agree with the counter", 30)
 
 
 def keys_next_to_an_empty_piece(r):

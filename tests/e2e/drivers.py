@@ -220,6 +220,11 @@ class Driver:
         """A text box's text as a screen reader reads it."""
         raise NotImplementedError
 
+    def accessible_caret(self, name):
+        """A text box's caret as a screen reader hears it, or None where the
+        accessibility interface has none (MSAA)."""
+        return None
+
     def press(self, name):
         """A button's Press action, as a screen reader runs it."""
         raise NotImplementedError
@@ -1079,6 +1084,14 @@ class AtspiDriver(Driver):
 
     def caret(self, name):
         return self.request("caret", name, timeout=60)["caret"]
+
+    def accessible_value(self, name):
+        # What a screen reader reads of a box is its AT-SPI text.
+        return self.text(name)
+
+    def accessible_caret(self, name):
+        """The caret as a screen reader hears it (a line break counts one)."""
+        return self.request("text", name, timeout=60)["caret"]
 
     def focus(self):
         return self.request("focus")["name"]
