@@ -43,22 +43,34 @@ class LineMeasure {
     const int width = Width(text, length);
     return width >= 0 && width <= line_width_;
   }
+  // About how many of text[0, length) fit a line, from one shaping of all
+  // of them: a prefix shaped alone may differ by a kerning pair at its end.
+  int AboutFitting(const wchar_t* text, int length) const noexcept {
+    const unique_script_string analysis(Analyse(text, length));
+    int at = 0, trailing = 0;
+    if (!analysis || FAILED(::ScriptStringXtoCP(analysis.get(), line_width_, &at, &trailing)))
+      return 0;
+    return at < 0 ? 0 : at > length ? length : at;
+  }
 
  private:
   static HGDIOBJ Font(HWND box, HDC dc) noexcept {
     const auto font = reinterpret_cast<HGDIOBJ>(::SendMessageW(box, WM_GETFONT, 0, 0));
     return font != nullptr ? font : ::GetCurrentObject(dc, OBJ_FONT);
   }
-  // -1 where the text cannot be shaped.
-  int Width(const wchar_t* text, int length) const noexcept {
+  SCRIPT_STRING_ANALYSIS Analyse(const wchar_t* text, int length) const noexcept {
     SCRIPT_TABDEF tabs{0, static_cast<int>(scale_), nullptr, 0};
     SCRIPT_STRING_ANALYSIS analysis = nullptr;
     if (FAILED(::ScriptStringAnalyse(dc_.get(), text, length, static_cast<int>(1.5 * length + 16),
                                      -1, SSA_LINK | SSA_FALLBACK | SSA_GLYPHS | SSA_TAB, -1,
                                      nullptr, nullptr, nullptr, &tabs, nullptr, &analysis)))
-      return -1;
-    const unique_script_string owned(analysis);
-    const SIZE* size = ::ScriptString_pSize(analysis);
+      return nullptr;
+    return analysis;
+  }
+  // -1 where the text cannot be shaped.
+  int Width(const wchar_t* text, int length) const noexcept {
+    const unique_script_string analysis(Analyse(text, length));
+    const SIZE* size = analysis ? ::ScriptString_pSize(analysis.get()) : nullptr;
     return size != nullptr ? static_cast<int>(size->cx) : -1;
   }
 
@@ -79,14 +91,17 @@ int LastFittingWordStart(const LineMeasure& measure, const wchar_t* text, int co
     if (over == count) return -1;
     over = over > count / 2 ? count : over * 2;
   }
-  // The longest prefix that fits (a longer line is never narrower).
-  int fits = 0;
-  int past = over;
-  while (past - fits > 1) {
-    const int mid = fits + (past - fits) / 2;
-    (measure.Fits(text, mid) ? fits : past) = mid;
+  // From the word start about there, each prefix measured alone as the box
+  // measures it (a longer line is never narrower): back while it does not
+  // fit, on while the next one does.
+  int start = WordStartBefore(text, measure.AboutFitting(text, over) + 1);
+  while (start > 0 && !measure.Fits(text, start)) start = WordStartBefore(text, start);
+  for (;;) {
+    int next = start + 1;
+    while (next < count && !IsWordStart(text, next)) ++next;
+    if (next >= count || !measure.Fits(text, next)) return start;
+    start = next;
   }
-  return fits > 0 ? WordStartBefore(text, fits + 1) : 0;
 }
 
 // An answer past the box's guess, and how often in a row the box asked for
@@ -118,8 +133,10 @@ int WordBreakIn(Slot& slot, LPWSTR text, int index, int count, int code) noexcep
   if (index > count) index = count;
   const LineMeasure measure(slot.box);
   if (!measure) return answer;
+  // Past the box's guess or before it: the box takes it at once, where from
+  // a guess past it the box would step left to it, measuring each word.
   const int fitting = LastFittingWordStart(measure, text, count);
-  if (fitting < index) return answer;  // the box steps left to it itself
+  if (fitting <= 0) return answer;
   Asked& asked = slot.asked;
   const bool again = asked.text == text && asked.answer == fitting && index == fitting - 1;
   asked = {text, fitting, again ? asked.times + 1 : 1};
