@@ -1,5 +1,5 @@
 """scripts/release, run twice on the checkout's HEAD into two folders: the
-same four files, byte for byte, named by HEAD's version; SHA256SUMS matches
+same five files, byte for byte, named by HEAD's version; SHA256SUMS matches
 them; inside each archive the entries are sorted, owned by root (the zip:
 by no one), 644 or 755, and stamped with the commit's time; every file of
 the release names the same version; the package's program is hardened as
@@ -32,7 +32,7 @@ def debian(version):
 
 def names(version):
     return [f"Lettrimo-{version}-win32.zip", f"lettrimo_{debian(version)}_amd64.deb",
-            f"lettrimo-{version}.tar.gz", "SHA256SUMS"]
+            f"lettrimo-{version}-web.zip", f"lettrimo-{version}.tar.gz", "SHA256SUMS"]
 
 
 def setUpModule():
@@ -58,19 +58,20 @@ def tearDownModule():
 
 class Release(unittest.TestCase):
     def setUp(self):
-        self.zip, self.deb, self.tarball, self.sums = (RUNS[0] / n for n in names(ARGS.version))
+        self.zip, self.deb, self.web_zip, self.tarball, self.sums = \
+            (RUNS[0] / n for n in names(ARGS.version))
 
-    def test_two_runs_make_the_same_four_files(self):
+    def test_two_runs_make_the_same_files(self):
         for run in RUNS:
             self.assertEqual(sorted(os.listdir(run)), sorted(names(ARGS.version)))
         for name in names(ARGS.version):
             with self.subTest(name):
                 self.assertEqual((RUNS[0] / name).read_bytes(), (RUNS[1] / name).read_bytes())
 
-    def test_sha256sums_lists_the_three(self):
+    def test_sha256sums_lists_the_others(self):
         lines = self.sums.read_text().splitlines()
         want = [f"{hashlib.sha256((RUNS[0] / n).read_bytes()).hexdigest()}  {n}"
-                for n in names(ARGS.version)[:3]]
+                for n in names(ARGS.version)[:-1]]
         self.assertEqual(lines, want)
         subprocess.run(["sha256sum", "--check", "--quiet", "SHA256SUMS"], cwd=RUNS[0], check=True)
 
@@ -86,7 +87,31 @@ class Release(unittest.TestCase):
         self.assertIn(ARGS.version, (base, f"{base}-dev+{day}.g{COMMIT[:7]}"))
 
     def test_zip_entries_sorted_stamped_with_no_owner(self):
-        with zipfile.ZipFile(self.zip) as z:
+        for path in (self.zip, self.web_zip):
+            with self.subTest(path.name):
+                self.check_zip(path)
+
+    def test_web_zip_is_the_page(self):
+        """Unpacked and served as a static host would: the page comes up,
+        takes typing and builds its snippet."""
+        with zipfile.ZipFile(self.web_zip) as z:
+            names_in = sorted(z.namelist())
+            folder = Path(TMP.name) / "web"
+            z.extractall(folder)
+        for needed in ("index.html", "lettrimo.js", "lettrimo.wasm", "sw.js",
+                       "lettrimo.webmanifest", "icon-192.png", "icon-512.png", "LICENSE.txt"):
+            self.assertIn(needed, names_in)
+        sys.path.insert(0, str(Path(ARGS.source) / "tests" / "e2e"))
+        import browser
+        with browser.Browser(folder) as b:
+            b.open()
+            b.js("var t = document.getElementById('Text1'); t.focus();"
+                 "document.execCommand('insertText', false, 'abc')")
+            browser.wait_until(lambda: b.js("return document.getElementById('Text2').value")
+                               .startswith("new string[3];"), 30, "the snippet")
+
+    def check_zip(self, path):
+        with zipfile.ZipFile(path) as z:
             infos = z.infolist()
         self.assertEqual([i.filename for i in infos], sorted(i.filename for i in infos))
         self.assert_modes("zip", {i.filename: (i.external_attr >> 16) & 0o7777 for i in infos})
