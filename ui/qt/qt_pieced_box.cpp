@@ -1,5 +1,6 @@
 #include "ui/qt/qt_pieced_box.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -121,8 +122,18 @@ PiecedBox::~PiecedBox() = default;
 void PiecedBox::Start() {
   writer_ = std::make_unique<PlainTextWriter>(*this);
   connect(document(), &QTextDocument::contentsChange, this, &PiecedBox::OnContentsChange);
+  QuietOwnReports();
   const QSignalBlocker quiet(this);
   Adopt(EditSource::User);
+}
+
+void PiecedBox::QuietOwnReports() {
+  // The box's own reports to screen readers count soft breaks; this one
+  // reports each change in offsets into the text instead. The box connects
+  // its own again whenever it is given a whole text.
+  for (QObject* child : children())
+    if (child->inherits("QWidgetTextControl"))
+      disconnect(document(), &QTextDocument::contentsChange, child, nullptr);
 }
 
 // --- What the runtime reads and writes.
@@ -162,12 +173,20 @@ void PiecedBox::Write(const Text& text, bool* changed) {
     if (whole_->stale) model_.reset();
     whole_.reset();
   }
+  // What a screen reader is told changed, where one listens.
+  const Text before = QAccessible::isActive() ? DocumentText() : Text();
+  const auto tell = [&] {
+    if (!QAccessible::isActive()) return;
+    const ui::ShownEdit edit = ui::Difference(before, DocumentText());
+    TellScreenReaders(edit.at, edit.removed, edit.inserted);
+  };
   if (!model_ && !ui::HasLongLine(text)) {
     ++own_;
     const PlainTextWrite written = writer_->Write(text, changed != nullptr);
     --own_;
+    QuietOwnReports();
     if (changed != nullptr) *changed = written.changed;
-    return;
+    return tell();
   }
   // What the box shows is not the text: whether the text changed is worked
   // out from the text.
@@ -182,9 +201,11 @@ void PiecedBox::Write(const Text& text, bool* changed) {
   // U+2029 makes a break for the writer as CR LF does.
   writer_->Write(model_ ? TextView(model_->shown()) : TextView(text), false);
   --own_;
+  QuietOwnReports();
   if (model_ &&
       static_cast<std::size_t>(document()->characterCount() - 1) != model_->shown().size())
     Resync();
+  tell();
 }
 
 std::int32_t PiecedBox::SelStart() const {
@@ -228,6 +249,13 @@ void PiecedBox::OnContentsChange(int from, int removed, int added) {
     return;
   }
   if (!model_) {
+    if (QAccessible::isActive()) {
+      const auto count = static_cast<std::size_t>(document()->characterCount() - 1);
+      const std::size_t at = std::min(static_cast<std::size_t>(std::max(from, 0)), count);
+      TellScreenReaders(at, static_cast<std::size_t>(std::max(removed, 0)),
+                        Units(*document(), at,
+                              std::min(at + static_cast<std::size_t>(std::max(added, 0)), count)));
+    }
     // Undo and redo bring back the pieces they took away; otherwise only a
     // line grown long makes pieces.
     if (history_ ? BringsJoiner(from, added) : GrewLong(from, added))
@@ -341,7 +369,18 @@ void PiecedBox::Feed(std::size_t at, std::size_t removed, TextView held, EditSou
     anchor = text_offset(static_cast<std::size_t>(cursor.anchor()));
     position = text_offset(static_cast<std::size_t>(cursor.position()));
   }
+  // What stays of the text before and after the change, for screen readers.
+  const std::size_t text_at = model_->ToText(at);
+  const std::size_t kept_after = model_->text().size() - model_->ToText(at + removed);
+  const std::size_t old_size = model_->text().size();
   const ui::PiecedText::EditResult result = model_->Edit(at, removed, held, source);
+  if (QAccessible::isActive()) {
+    const Text& text = model_->text();
+    const std::size_t after = std::min(kept_after, text.size() - std::min(text_at, text.size()));
+    const std::size_t from = std::min(text_at, text.size());
+    TellScreenReaders(from, old_size - std::min(old_size, after + from),
+                      TextView(text).substr(from, text.size() - after - from));
+  }
   if (result.whole) {
     if (source == EditSource::History) {
       anchor = OffsetInText(cursor.anchor());
@@ -354,6 +393,25 @@ void PiecedBox::Feed(std::size_t at, std::size_t removed, TextView held, EditSou
     return Resync();
   // No piece left: the box shows the text as it is.
   if (!model_->in_pieces() && !resyncing_) model_.reset();
+}
+
+void PiecedBox::TellScreenReaders(std::size_t at, std::size_t removed, TextView inserted) {
+  if (!QAccessible::isActive() || (removed == 0 && inserted.empty())) return;
+  QString text = ToQString(inserted);
+  text.replace(QChar(kParagraphBreak), u'\n');
+  // As Qt's own box: the removed text's length, in spaces.
+  const QString gone(static_cast<qsizetype>(removed), u' ');
+  const int position = static_cast<int>(at);
+  if (removed == 0) {
+    QAccessibleTextInsertEvent event(this, position, text);
+    QAccessible::updateAccessibility(&event);
+  } else if (inserted.empty()) {
+    QAccessibleTextRemoveEvent event(this, position, gone);
+    QAccessible::updateAccessibility(&event);
+  } else {
+    QAccessibleTextUpdateEvent event(this, position, gone, text);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 std::size_t PiecedBox::OffsetInText(int position) const {
@@ -421,6 +479,7 @@ void PiecedBox::ShowWhole() {
     writer_->Write(text, false);
   }
   --own_;
+  QuietOwnReports();
   // Shown whole, a text offset is a document position.
   QTextCursor cursor(document());
   cursor.setPosition(static_cast<int>(std::min(whole.anchor, text.size())));

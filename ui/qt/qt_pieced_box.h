@@ -85,6 +85,10 @@ class PiecedBox : public QPlainTextEdit {
   // The model told of a change, `held` what the document now holds in its
   // place; what the document must change besides, changed.
   void Feed(std::size_t at, std::size_t removed, TextView held, ui::EditSource source);
+  void QuietOwnReports();
+  // Tells a screen reader that the text changed: [at, at + removed) of it
+  // is now `inserted`.
+  void TellScreenReaders(std::size_t at, std::size_t removed, TextView inserted);
   // A document position's offset into the text, every soft break before
   // it taken for one.
   std::size_t OffsetInText(int position) const;
