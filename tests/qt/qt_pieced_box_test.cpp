@@ -175,6 +175,13 @@ TEST_F(PiecedBoxTest, KeysAfterALongPasteLeaveTheUsersTextExactly) {
          t.Type(QStringLiteral("b"));
        },
        [](Text, std::int32_t) { return Text(u"a\u2060\r\nb"); }, 5},
+      {"a joiner typed inside a piece, then a letter after it", forty,
+       [](PiecedBoxTest& t) {
+         t.Caret(t.Block(7) + 100, t.Block(7) + 100);
+         t.Type(QString(QChar(0x2060)));
+         t.Type(QStringLiteral("q"));
+       },
+       [](Text l, std::int32_t) { return l.insert(7 * 1024 + 100, u"\u2060q"); }, 7 * 1024 + 102},
       {"a joiner and a line break of the user's pasted at the end", line,
        [](PiecedBoxTest& t) {
          t.Key(Qt::Key_End, Qt::ControlModifier);
