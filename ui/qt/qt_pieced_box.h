@@ -9,6 +9,10 @@
 // own (keys, the context menu, a drop, an input method, undo, a screen
 // reader) reaches the model through one funnel, the document's
 // contentsChange, and the model's fixes go back into the same undo step.
+//
+// qt_pieced_box.cpp: what the runtime reads and writes, and the funnel;
+// qt_pieced_box_edits.cpp: the box's own edit paths (keys, menu, drops,
+// copies, pastes); qt_pieced_box_accessible.cpp: what screen readers read.
 #pragma once
 
 #include <QPlainTextEdit>

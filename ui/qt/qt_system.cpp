@@ -1,5 +1,7 @@
 #include "ui/qt/qt_system.h"
 
+#include <QStringView>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +86,45 @@ void HandlerForm(const QString& raw, qsizetype blocks, Text& out) {
     if (brk == end) break;
     out.append(u"\r\n", 2);
     p = brk + 1;
+  }
+}
+
+qsizetype IndexOf(TextView text, char16_t unit, std::size_t from) {
+  return QStringView(text.data(), static_cast<qsizetype>(text.size()))
+      .indexOf(QChar(unit), static_cast<qsizetype>(from));
+}
+
+// What a document holds for a text of the handlers' form, as Text: each
+// line break (as DocumentForm has them) one U+2029.
+Text DocumentUnits(TextView text) {
+  Text out;
+  out.reserve(text.size());
+  for (std::size_t r = 0;;) {
+    const qsizetype cr = IndexOf(text, u'\r', r);
+    const std::size_t end = cr < 0 ? text.size() : static_cast<std::size_t>(cr);
+    out.append(text.substr(r, end - r));
+    if (cr < 0) break;
+    out.push_back(kParagraphBreak);  // CR LF or a lone CR
+    r = end + 1;
+    if (r < text.size() && text[r] == u'\n') ++r;
+  }
+  for (const char16_t unit : {u'\n', u'\uFDD0', u'\uFDD1'})
+    for (qsizetype at = IndexOf(out, unit, 0); at >= 0;
+         at = IndexOf(out, unit, static_cast<std::size_t>(at) + 1))
+      out[static_cast<std::size_t>(at)] = kParagraphBreak;
+  return out;
+}
+
+// The handlers' form of a text in the document's units: each U+2029 a CR LF.
+void HandlerUnits(TextView text, Text& out) {
+  out.clear();
+  out.reserve(text.size() + text.size() / 32);
+  for (std::size_t at = 0;;) {
+    const qsizetype brk = IndexOf(text, kParagraphBreak, at);
+    out.append(text.substr(at, brk < 0 ? TextView::npos : static_cast<std::size_t>(brk) - at));
+    if (brk < 0) break;
+    out.append(u"\r\n");
+    at = static_cast<std::size_t>(brk) + 1;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+#include <cstddef>
 #include <string_view>
 
 #include "snippet/snippet.h"
@@ -33,6 +34,16 @@ QString DocumentForm(TextView text);
 // unchanged (toPlainText would turn U+2028 into a break and U+00A0 into a
 // space).
 void HandlerForm(const QString& raw, qsizetype blocks, Text& out);
+
+// The same two forms as Text: what a document holds for a text of the
+// handlers' form (each line break as DocumentForm has them one U+2029),
+// and the handlers' form of a text in the document's units (each U+2029 a
+// CR LF).
+Text DocumentUnits(TextView text);
+void HandlerUnits(TextView text, Text& out);
+// Where `unit` first stands in text from `from`, found with Qt's own
+// search, many units at a time; -1 where nowhere.
+qsizetype IndexOf(TextView text, char16_t unit, std::size_t from);
 
 // Whether every unit of text is below 0x100; while each is, its units as
 // bytes into out, unless out is null.
