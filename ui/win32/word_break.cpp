@@ -94,7 +94,8 @@ int LastFittingWordStart(const LineMeasure& measure, const wchar_t* text, int co
   // From the word start about there, each prefix measured alone as the box
   // measures it (a longer line is never narrower): back while it does not
   // fit, on while the next one does.
-  int start = WordStartBefore(text, measure.AboutFitting(text, over) + 1);
+  const int about = measure.AboutFitting(text, over);
+  int start = WordStartBefore(text, about < count ? about + 1 : count);
   while (start > 0 && !measure.Fits(text, start)) start = WordStartBefore(text, start);
   for (;;) {
     int next = start + 1;
@@ -104,11 +105,11 @@ int LastFittingWordStart(const LineMeasure& measure, const wchar_t* text, int co
   }
 }
 
-// An answer past the box's guess, and how often in a row the box asked for
-// it. Wine's box measures the answer, finds that it fits and takes it; a box
-// that measured otherwise would find it too wide and ask again just before
-// it, and get the same answer: after kAskedAgainAtMost times it gets the
-// answer before its guess, as without measuring.
+// The last answer, and how often in a row the box asked for it. Wine's box
+// measures an answer, finds that it fits and takes it; a box that measured
+// otherwise would find it too wide and ask again just before it with the
+// same text, and get the same answer: after kAskedAgainAtMost times it gets
+// the answer before its guess, as without measuring.
 struct Asked {
   const wchar_t* text = nullptr;
   int answer = 0;
