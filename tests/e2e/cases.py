@@ -941,7 +941,7 @@ def long_line_paths_keep_the_text(r):
     with r.t.subTest("a joiner and a line break typed at the end"):
         line = a_20k_line_pasted(r)
         r.d.key("ctrl+End")
-        r.d.type("\u2060")
+        r.d.type_unkeyed("\u2060")
         r.expect_counter_after(LINE_20K + 1, 60)
         r.d.key("Return")
         r.d.type("b")

@@ -358,6 +358,35 @@ class Driver:
             if part:
                 self.xdotool("type", "--delay", delay_ms, "--", part)
 
+    def type_unkeyed(self, text):
+        """Types characters that no key of the keyboard has. xdotool maps
+        one to a key for the one press and maps the key back at once: a
+        program slow to read its key event (a loaded machine) then looks it
+        up in the restored map and gets another character, or none. Here
+        each goes on a spare key for good first."""
+        self._map_keys(text)
+        self.type(text)
+
+    def _map_keys(self, text):
+        wanted = sorted({c for c in text if ord(c) > 0x7E})
+        if not wanted:
+            return
+        from Xlib import XK
+        x = self.xlib()
+        first = x.display.info.min_keycode
+        count = x.display.info.max_keycode - first + 1
+        keymap = x.get_keyboard_mapping(first, count)
+        have = {sym for row in keymap for sym in row}
+        free = [first + i for i, row in enumerate(keymap) if not any(row)]
+        for c in wanted:
+            sym = XK.string_to_keysym(f"U{ord(c):04X}") or 0x01000000 + ord(c)
+            if sym in have or not free:
+                continue
+            x.change_keyboard_mapping(free.pop(), [(sym, sym)])
+            have.add(sym)
+        x.sync()
+        time.sleep(0.5)  # the programs read the new map (MappingNotify)
+
     def key(self, *keys, delay_ms=30):
         """xdotool key names: "Tab", "Return", "ctrl+a"."""
         self.xdotool("key", "--delay", delay_ms, *keys)
@@ -619,6 +648,12 @@ class Win32Driver(Driver):
 
     def set_caret(self, name, position):
         self.probe("set-sel", self.ids[name], position, position)
+
+    def type_unkeyed(self, text):
+        # Wine takes no key mapped after it started; the EDIT's insertion of
+        # a typed character, at the caret of the focused box, instead.
+        focused = self.probe("focus")["id"]
+        self.probe("replace-sel", focused, text)
 
     def select(self, name, start, end):
         """A selection in the box's own offsets (a soft break counted)."""
@@ -1552,6 +1587,9 @@ class WebDriver(Driver):
         p.pointer_up(self.BUTTONS[int(button)])
         builder.perform()
         self._held.discard(("mouseup", str(button)))
+
+    def type_unkeyed(self, text):
+        self.type(text)  # WebDriver types any character of the BMP
 
     def type(self, text, delay_ms=20):
         a = self._actions()
