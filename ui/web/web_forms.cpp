@@ -95,7 +95,7 @@ bool WebForms::Create() {
     const int id = static_cast<int>(desc.id);
     if (!CreateElement(desc))
       return CreationFailed(desc.name, ui::InterfaceName(desc.kind),
-                            Status::Fail(kErrorFail, "no element was made for it"));
+                            Status::Fail(kErrorFail, "no widget was made for it"));
     if (desc.kind == ControlKind::TextBox && desc.multiline)
       writers_[static_cast<std::size_t>(desc.id)] = std::make_unique<TextWriter>(id);
     if (desc.kind == ControlKind::Label)

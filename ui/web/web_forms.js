@@ -411,12 +411,15 @@ mergeInto(LibraryManager.library, {
     webForm.clipboardWrites = Promise.all([webForm.clipboardWrites, write]);
   },
 
-  // The report in a modal dialog: the window below it takes no input again.
+  // The report in a modal dialog: the window below it takes no input
+  // again. OK ends the page's program as it ends the others: the window
+  // goes, and a line says how to start again.
   web_report__deps: ['$webForm'],
   web_report: function (utf8, shown) {
     var message = UTF8ToString(utf8);
     webForm.held = {};
-    if (webForm.root) webForm.root.inert = true;
+    var root = webForm.root;
+    if (root) root.inert = true;
     var dialog = document.createElement('dialog');
     dialog.id = 'RuntimeError';
     dialog.setAttribute('role', 'alertdialog');
@@ -428,11 +431,23 @@ mergeInto(LibraryManager.library, {
     var text = document.createElement('p');
     text.id = 'RuntimeError-message';
     text.textContent = message;
-    var after = document.createElement('p');
-    after.textContent = 'Lettrimo has stopped. Reload the page to start it again.';
-    dialog.append(title, text, after);
+    var ok = document.createElement('button');
+    ok.type = 'button';
+    ok.id = 'RuntimeError-ok';
+    ok.textContent = 'OK';
+    ok.addEventListener('click', function () {
+      dialog.close();
+      dialog.remove();
+      if (root) root.hidden = true;
+      var ended = document.createElement('p');
+      ended.id = 'Ended';
+      ended.textContent = 'Lettrimo has ended. Reload the page to start it again.';
+      (document.getElementById('lettrimo') || document.body).appendChild(ended);
+    });
+    dialog.append(title, text, ok);
     dialog.addEventListener('cancel', function (e) { e.preventDefault(); });
     document.body.appendChild(dialog);
     dialog.showModal();
+    ok.focus();
   },
 });
