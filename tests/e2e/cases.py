@@ -1960,17 +1960,23 @@ NOT_ON_WEB = {
         "the page shows a long line whole: there is no soft break between pieces to step over",
     "long line: the box's context menu":
         "the box's context menu is the browser's, which headless Chromium does not show",
+    "start-up cannot create Font":
+        "the page makes no font: the browser takes a family of the list for each face",
+    "quiet while minimised, the count right at once on restore":
+        "a page cannot minimise its window nor write a tick file; the timer stops while the tab "
+        "is hidden (visibilitychange)",
 }
 # What the page cannot do as the desktop programs do, each with why.
 WEB_XFAIL = {
+    "copy of an empty box":
+        "the browser keeps no empty text: a copy of an empty box leaves the clipboard with no "
+        "text at all (a paste of it pastes nothing, as of an empty text)",
     "line breaks written by the program":
         "an input element's value holds no line break: the browser drops each CR and LF "
         "written into the name box",
 }
 for _case in CASES:
-    if _case.runtimes == BOTH and _case.name not in NOT_ON_WEB and _case.variant == "main":
+    if _case.runtimes == BOTH and _case.name not in NOT_ON_WEB:
         _case.runtimes += ("web",)
         if _case.name in WEB_XFAIL:
             _case.xfail = {**_case.xfail, "web": WEB_XFAIL[_case.name]}
-    elif _case.runtimes == BOTH and _case.variant != "main":
-        NOT_ON_WEB.setdefault(_case.name, "the page has no fault-injecting build")

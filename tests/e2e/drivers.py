@@ -1228,6 +1228,10 @@ class WebDriver(Driver):
         self.site = os.environ.get(self.VARIANTS["main"])
         if not self.site:
             raise HarnessError(f"{self.VARIANTS['main']} is not set")
+        # One server for every build's site: the folder that holds them all.
+        sites = [Path(os.environ[v]).resolve() for v in self.VARIANTS.values()
+                 if os.environ.get(v)]
+        self.served = Path(os.path.commonpath(sites))
         self.b = None
         self.tab = None
         self.app = None
@@ -1235,7 +1239,7 @@ class WebDriver(Driver):
 
     def _open_browser(self, env):
         self.b = self.browser_module.Browser(
-            self.site, width=640, height=480, env=env,
+            self.served, width=640, height=480, env=env,
             extra_args=["--enable-precise-memory-info", "--force-device-scale-factor=1"])
         self.keeper = self.b.driver.current_window_handle  # holds the session open
 
@@ -1260,8 +1264,10 @@ class WebDriver(Driver):
 
     @property
     def running(self):
+        """The tab is open and its program has not ended (its report is
+        not dismissed)."""
         return self.tab is not None and self.tab in self.b.driver.window_handles and \
-            not self._reported()
+            not self._ended()
 
     @property
     def pid(self):
@@ -1276,16 +1282,40 @@ class WebDriver(Driver):
     def js_async(self, script, *args):
         return self.b.js_async(script, *args)
 
-    def start(self, variant="main", env=None, trace_gdi=False, **_):
+    def _page(self, variant, env):
+        """The page's address: the fault build's site takes its plan
+        (LETTRIMO_FAIL) in the query."""
+        folder = Path(os.environ[self.VARIANTS[variant]]).resolve()
+        page = Path(os.path.relpath(folder, self.served), "index.html").as_posix()
+        if variant == "main":
+            return page
+        from urllib.parse import quote
+        return f"{page}?fail={quote((env or {}).get('LETTRIMO_FAIL', ''))}"
+
+    def _new_tab(self, variant, env, ready):
         self.stop()
         self.b.driver.switch_to.new_window("tab")
         self.tab = self.b.driver.current_window_handle
         # The page keeps the focus as a desktop's only window does: a
         # headless tab that is not in front would refuse the clipboard.
         self.b.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})
-        self.b.open("index.html", ready="return !!document.getElementById('Form1') && "
-                                        "document.getElementById('Text1') === document.activeElement")
+        self.b.open(self._page(variant, env), ready=ready)
+
+    def start(self, variant="main", env=None, trace_gdi=False, **_):
+        # Ready with the focus in the first box, or with a report that the
+        # first tick brought up before.
+        self._new_tab(variant, env, "return !!document.getElementById('Form1') && "
+                                    "(document.getElementById('Text1') === document.activeElement"
+                                    " || !!document.getElementById('RuntimeError'))")
         return self
+
+    def start_without_window(self, variant, env):
+        self._new_tab(variant, env, "return !!document.getElementById('RuntimeError')")
+        return self.reports()
+
+    def main_window_shown(self):
+        return bool(self.js("var f = document.getElementById('Form1');"
+                            "return !!(f && f.isConnected && !f.hidden)"))
 
     def stop(self):
         d = self.b.driver
@@ -1303,11 +1333,11 @@ class WebDriver(Driver):
         d.switch_to.window(self.keeper)
 
     def wait_exit(self, timeout):
-        """0 once the tab has closed; 1 once the page shows its report."""
+        """0 once the tab has closed; 1 once the page has ended on a report."""
         def ended():
             if self.tab not in self.b.driver.window_handles:
                 return "closed"
-            return "reported" if self._reported() else None
+            return "reported" if self._ended() else None
         try:
             how = wait_until(ended, timeout, what="the page to end")
         except HarnessError:
@@ -1323,9 +1353,8 @@ class WebDriver(Driver):
             self.b = None
         super().shutdown()
 
-    def _reported(self):
-        return bool(self.js("var d = document.getElementById('RuntimeError');"
-                            "return !!(d && d.open)"))
+    def _ended(self):
+        return bool(self.js("return !!document.getElementById('Ended')"))
 
     # ---- reading the page
     def caption(self):
@@ -1375,8 +1404,9 @@ class WebDriver(Driver):
                        "return a && a.closest('#Form1') && a.id ? a.id : null")
 
     def editable(self, name):
+        # The box's own lock: a report over the page makes no box read-only.
         return self.js("var el = document.getElementById(arguments[0]);"
-                       "return !el.readOnly && !el.disabled && !el.closest('[inert]')", name)
+                       "return !el.readOnly && !el.disabled", name)
 
     def answers(self):
         """Whether the page answers a script within 10 s."""
@@ -1442,17 +1472,26 @@ class WebDriver(Driver):
         self.js("document.getElementById(arguments[0]).click()", name)
 
     def reports(self):
-        texts = self.js("""
+        """The report's title, its message, and where its OK button is."""
+        got = self.js("""
             var d = document.getElementById('RuntimeError');
             if (!d || !d.open) return null;
-            return Array.from(d.querySelectorAll('h2, p')).map(e => e.textContent);""")
-        return [] if texts is None else [{"texts": texts, "ok": None}]
+            var r = document.getElementById('RuntimeError-ok').getBoundingClientRect();
+            return [d.querySelector('h2').textContent,
+                    document.getElementById('RuntimeError-message').textContent,
+                    [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]];""")
+        if got is None:
+            return []
+        return [{"caption": got[0], "texts": [got[1]], "ok": tuple(got[2])}]
 
     def poke(self):
+        """As a screen reader's edits: the value changed and its input event
+        raised, the caret set, Clear's click, none through the input devices
+        (nor through the report's inert page)."""
         self.js("""
             var t = document.getElementById('Text1');
-            t.focus(); t.setSelectionRange(t.value.length, t.value.length);
-            document.execCommand('insertText', false, 'zz');
+            t.value += 'zz';
+            t.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: 'zz'}));
             t.setSelectionRange(0, 0);
             document.getElementById('Command1').click();""")
 
@@ -1501,9 +1540,14 @@ class WebDriver(Driver):
             raise HarnessError(f"the driver's clipboard write: {err}")
 
     def clipboard(self):
+        """The clipboard's text; None when it holds none (emptied)."""
         got = self.js_async("""
             var done = arguments[arguments.length - 1];
-            navigator.clipboard.readText().then(t => done([t]), e => done(null));""")
+            navigator.clipboard.read().then(function (items) {
+              var item = items.find(i => i.types.indexOf('text/plain') >= 0);
+              if (!item) return done([null]);
+              item.getType('text/plain').then(b => b.text()).then(t => done([t]));
+            }, e => done(null));""")
         return None if got is None else got[0]
 
     def clipboard_digest(self):
