@@ -3,39 +3,25 @@
 #include "ui/qt/qt_forms.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QFocusEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
-#include "ui/colours.h"
 #include "ui/placement.h"
 #include "ui/qt/qt_forms_parts.h"
 #include "ui/qt/qt_long_lines.h"
 #include "ui/qt/qt_pieced_box.h"
-#include "ui/qt/qt_session.h"
 #include "ui/qt/qt_system.h"
 #include "ui/qt/qt_text_write.h"
 #include "ui/window_description.h"

@@ -2,20 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFocusEvent>
-#include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -24,12 +17,8 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
-#include <limits>
 #include <new>
 
-#include "ui/colours.h"
-#include "ui/placement.h"
 #include "ui/qt/qt_forms_parts.h"
 #include "ui/qt/qt_pieced_box.h"
 #include "ui/qt/qt_session.h"
