@@ -55,6 +55,9 @@ while(text MATCHES "\n<!-- only ([a-z]+) -->\n")
     set(text "${before}${rest}")
   endif()
 endwhile()
+# A release's [Unreleased] holds nothing: a heading with nothing under it
+# tells a reader nothing.
+string(REGEX REPLACE "\n## \\[Unreleased\\]\n+## " "\n## " text "${text}")
 if(DEFINED UNRELEASED)
   string(REPLACE "\n## [Unreleased]\n" "\n## ${UNRELEASED}\n" text "${text}")
 endif()
