@@ -28,7 +28,7 @@ STAMP = "2027-01-04T00:30:00+0000"
 
 
 def setUpModule():
-    global TMP, CLONE, BASE, DEV
+    global TMP, CLONE, BASE, DEV, PREVIOUS
     TMP = tempfile.TemporaryDirectory(prefix="lettrimo-identity-test-")
     CLONE = Path(TMP.name) / "clone"
     head = subprocess.run(["git", "-C", ARGS.source, "rev-parse", "HEAD"], check=True,
@@ -39,6 +39,10 @@ def setUpModule():
         git("tag", "-d", tag)
     for key, value in (("user.name", "Identity Test"), ("user.email", "test@example.org")):
         git("config", key, value)
+    # The last version dated in the checkout's change log: the entry after
+    # the one a release of this tree adds.
+    PREVIOUS = re.search(r"^## \[([0-9][0-9.]*)\] - ", (CLONE / "CHANGELOG.md").read_text(),
+                         re.M).group(1)
     cmake = CLONE / "CMakeLists.txt"
     BASE = re.search(r"^project\(Lettrimo VERSION ([0-9.]+)[ )]", cmake.read_text(), re.M).group(1)
     if "-dev+" not in ARGS.version:
@@ -144,7 +148,7 @@ class Identity(unittest.TestCase):
                          f'.TH LETTRIMO 1 "{DAY}" "Lettrimo {BASE}" "User Commands"')
         changelog = gzip.decompress((build / "packaging/linux/changelog.gz").read_bytes()).decode()
         entries = re.findall(r"^lettrimo \(([^)]+)\) unstable; urgency=medium$", changelog, re.M)
-        self.assertEqual(entries[:2], [BASE, "1.0.0"])
+        self.assertEqual(entries[:2], [BASE, PREVIOUS])
         self.assertIn(" -- Lettrimo developers <lettrimo@example.org>  Mon, 04 Jan 2027 00:00:00 +0000\n",
                       changelog)
 
