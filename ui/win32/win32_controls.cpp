@@ -164,8 +164,6 @@ LRESULT Win32Forms::CallOriginal(HWND hwnd, ControlId id, UINT message, WPARAM w
 std::optional<LRESULT> Win32Forms::OnBoxMessage(HWND box, ControlId id, UINT message, WPARAM wparam,
                                                 LPARAM lparam) {
   PiecedBox& pieced = control(id).box;
-  const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
-  const bool shift = ::GetKeyState(VK_SHIFT) < 0;
   switch (message) {
     case kReadTextMessage: {
       // A screen reader's question: the text, never the soft breaks.
@@ -182,7 +180,11 @@ std::optional<LRESULT> Win32Forms::OnBoxMessage(HWND box, ControlId id, UINT mes
         return 0;
       }
       return std::nullopt;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      // The modifiers only here: every other message, the timer's reads of
+      // the caret among them, goes by without asking for them.
+      const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+      const bool shift = ::GetKeyState(VK_SHIFT) < 0;
       // Wine's EDIT pastes on Shift+Insert without a WM_PASTE: the same
       // paste as Ctrl+V, which may take a long line in pieces at once.
       if (wparam == VK_INSERT && shift && !ctrl) return ::SendMessageW(box, WM_PASTE, 0, 0);
@@ -190,6 +192,7 @@ std::optional<LRESULT> Win32Forms::OnBoxMessage(HWND box, ControlId id, UINT mes
           pieced.OnDeleteKey(box, ctrl ? ui::DeleteKey::WordDelete : ui::DeleteKey::Delete))
         return 0;
       return std::nullopt;
+    }
     case WM_CHAR:
       // Backspace acts on WM_CHAR: VK_BACK, or DEL with Ctrl.
       if ((wparam == VK_BACK || wparam == 0x7F) &&
