@@ -276,27 +276,10 @@ PiecedText::EditResult PiecedText::Edit(std::size_t at, std::size_t removed, Tex
   // only partly inside: it was never text, and what is left of it goes too.
   // An insertion strictly inside one breaks it as well.
   const std::size_t count = cuts_.size();
-  std::size_t first = 0, last = count;
-  {
-    std::size_t lo = 0, hi = count;
-    while (lo < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      if (BreakAt(mid) + length <= at)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    first = lo;
-    hi = count;
-    while (lo < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      if (BreakAt(mid) < end || (removed == 0 && BreakAt(mid) < at))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    last = lo;
-  }
+  const std::size_t first =
+      FirstBreakNotBefore([&](std::size_t start) { return start + length <= at; });
+  const std::size_t last = FirstBreakNotBefore(
+      [&](std::size_t start) { return start < end || (removed == 0 && start < at); });
   const std::size_t text_from =
       first < count && BreakAt(first) < at ? cuts_[first] : at - first * length;
   std::size_t text_to =
@@ -358,15 +341,8 @@ std::optional<Range> PiecedText::KeyRange(DeleteKey key, std::size_t caret) cons
   const bool back = key == DeleteKey::Backspace || key == DeleteKey::WordBackspace;
   // The soft break the caret stands after (back) or before; inside one, it
   // counts as at its edge on that side.
-  std::size_t lo = 0, hi = cuts_.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    const std::size_t end = BreakAt(mid) + length;
-    if (back ? end < caret : end <= caret)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const std::size_t lo = FirstBreakNotBefore(
+      [&](std::size_t start) { return back ? start + length < caret : start + length <= caret; });
   if (lo == cuts_.size() || (back ? BreakAt(lo) >= caret : BreakAt(lo) > caret))
     return std::nullopt;
   const std::size_t at = cuts_[lo];
@@ -393,14 +369,7 @@ std::optional<Range> PiecedText::KeyRange(DeleteKey key, std::size_t caret) cons
 
 std::size_t PiecedText::ToText(std::size_t shown) const noexcept {
   const std::size_t length = soft_.size();
-  std::size_t lo = 0, hi = cuts_.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (BreakAt(mid) < shown)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const std::size_t lo = FirstBreakNotBefore([&](std::size_t start) { return start < shown; });
   if (lo > 0 && shown < BreakAt(lo - 1) + length) return cuts_[lo - 1];
   return shown - lo * length;
 }
@@ -413,14 +382,8 @@ std::size_t PiecedText::ToShown(std::size_t text) const noexcept {
 
 bool PiecedText::InsideSoftBreak(std::size_t shown) const noexcept {
   const std::size_t length = soft_.size();
-  std::size_t lo = 0, hi = cuts_.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (BreakAt(mid) + length <= shown)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const std::size_t lo =
+      FirstBreakNotBefore([&](std::size_t start) { return start + length <= shown; });
   return lo < cuts_.size() && BreakAt(lo) < shown;
 }
 

@@ -131,6 +131,20 @@ class PiecedText {
 
  private:
   std::size_t BreakAt(std::size_t i) const noexcept { return cuts_[i] + i * soft_.size(); }
+  // The first soft break for which `before(its start)` no longer holds:
+  // the starts ascend, so a binary search.
+  template <typename Before>
+  std::size_t FirstBreakNotBefore(Before before) const noexcept {
+    std::size_t lo = 0, hi = cuts_.size();
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (before(BreakAt(mid)))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
   // The shown form of text[from, to) with the cuts that fall inside it.
   Text Build(std::size_t from, std::size_t to) const;
   // Cuts every line that [from, to] of the text touches as its length
