@@ -28,14 +28,6 @@
 
 namespace lettrimo::qt {
 
-using ui::ControlDescription;
-using ui::ControlId;
-using ui::ControlKind;
-using ui::kErrorFail;
-using ui::kErrorInvalidArg;
-using ui::kErrorOutOfMemory;
-using ui::kFatalExitCode;
-using ui::Status;
 namespace {
 
 std::uint8_t ShiftState(Qt::KeyboardModifiers modifiers) {

@@ -28,15 +28,6 @@
 
 namespace lettrimo::qt {
 
-using ui::ControlDescription;
-using ui::ControlId;
-using ui::ControlKind;
-using ui::kErrorFail;
-using ui::kErrorInvalidArg;
-using ui::kErrorOutOfMemory;
-using ui::kFatalExitCode;
-using ui::Status;
-
 QtForms::QtForms() {
 #ifdef __GLIBC__
   // A text the size of a box's content (read, built, converted) is made and

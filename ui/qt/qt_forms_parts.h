@@ -6,10 +6,21 @@
 #include <QPalette>
 
 #include "ui/colours.h"
+#include "ui/forms.h"
+#include "ui/window_description.h"
 
 class QWidget;
 
 namespace lettrimo::qt {
+
+using ui::ControlDescription;
+using ui::ControlId;
+using ui::ControlKind;
+using ui::kErrorFail;
+using ui::kErrorInvalidArg;
+using ui::kErrorOutOfMemory;
+using ui::kFatalExitCode;
+using ui::Status;
 
 // Qt lays out in pixels of a 96 DPI screen and scales them itself (its own
 // high-DPI support), so the description converts at 96 always.

@@ -11,11 +11,6 @@
 
 namespace lettrimo::qt {
 
-using ui::ControlId;
-using ui::ControlKind;
-using ui::kErrorInvalidArg;
-using ui::Status;
-
 namespace {
 
 // The system colours that have a palette role of the same meaning.
