@@ -916,14 +916,15 @@ def keys_at_a_piece_of_a_long_line(r):
 LINE_20K = 20000
 
 
-def a_20k_line_pasted(r):
+def a_20k_line_pasted(r, n=LINE_20K, key="ctrl+v"):
     """The base state of the long-line paths: a 20,000-character line with
-    no break pasted into a fresh window's message box with Ctrl+V."""
-    line = harness.generated_text(LINE_20K, LINE_20K + 2)
-    r.d.set_clipboard_generated(LINE_20K, LINE_20K + 2)
+    no break pasted into a fresh window's message box with Ctrl+V (or n
+    characters, or another key)."""
+    line = harness.generated_text(n, n + 2)
+    r.d.set_clipboard_generated(n, n + 2)
     r.d.click("Text1")
-    r.d.key("ctrl+v")
-    r.expect_counter_after(LINE_20K, 60)
+    r.d.key(key)
+    r.expect_counter_after(n, 60)
     return line
 
 
@@ -993,12 +994,8 @@ def keys_next_to_an_empty_piece(r):
     piece; Backspace at the start of the next piece then removes the last
     letter of the ninth, and Delete at the end of the ninth the first
     letter of the eleventh: never a soft break, nor a part of one."""
-    n, soft = 40000, 3  # CR CR LF
-    line = harness.generated_text(n, n + 2)
-    r.d.set_clipboard_generated(n, n + 2)
-    r.d.click("Text1")
-    r.d.key("ctrl+v")
-    r.expect_counter_after(n, 60)
+    soft = 3  # CR CR LF
+    line = a_20k_line_pasted(r, n=40000)  # a 40,000-character line
     # In what the box shows, piece k (from 0) starts after k soft breaks.
     start, end = 9 * 1024 + 9 * soft, 10 * 1024 + 9 * soft
     r.d.select("Text1", start, end)
@@ -1065,11 +1062,7 @@ def long_line_insert_keys_on_windows(r):
     with r.t.subTest("a long line pasted with Shift+Insert"):
         r.d.stop()
         r.d.start()
-        line = harness.generated_text(LINE_20K, LINE_20K + 2)
-        r.d.set_clipboard_generated(LINE_20K, LINE_20K + 2)
-        r.d.click("Text1")
-        r.d.key("shift+Insert")
-        r.expect_counter_after(LINE_20K, 60)
+        line = a_20k_line_pasted(r, key="shift+Insert")
         r.wait(lambda: "\r\r\n" in r.d.text("Text1"), "the box to show the line in pieces", 60)
         r.copy_digest("Command4", line)
 
