@@ -31,6 +31,27 @@ CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 DEADLINE = 60.0
 
 
+# The clipboard's text is read in the page (the Clipboard API) and only its
+# digest crosses to the test: a 10 MiB text would not, fast.
+CLIPBOARD_DIGEST = """
+    var done = arguments[arguments.length - 1];
+    navigator.clipboard.readText().then(function (t) {
+      var table = [];
+      for (var n = 0; n < 256; ++n) {
+        var c = n;
+        for (var k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+        table[n] = c >>> 0;
+      }
+      var crc = 0xFFFFFFFF;
+      for (var i = 0; i < t.length; ++i) {
+        var u = t.charCodeAt(i);
+        crc = table[(crc ^ u) & 0xFF] ^ (crc >>> 8);
+        crc = table[(crc ^ (u >>> 8)) & 0xFF] ^ (crc >>> 8);
+      }
+      done([t.length, (crc ^ 0xFFFFFFFF) >>> 0]);
+    }, e => done(null));"""
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
@@ -139,6 +160,11 @@ class Browser:
     def js_async(self, script, *args):
         """script's last argument is the callback that gives its result."""
         return self.driver.execute_async_script(script, *args)
+
+    def clipboard_digest(self):
+        """[UTF-16 units, CRC-32 of the UTF-16LE bytes] of the clipboard's
+        text, worked out in the page; None where it cannot be read."""
+        return self.js_async(CLIPBOARD_DIGEST)
 
     def cdp(self, command, params=None):
         return self.driver.execute_cdp_cmd(command, params or {})

@@ -1552,23 +1552,7 @@ class WebDriver(Driver):
 
     def clipboard_digest(self):
         """(UTF-16 units, CRC-32 of the UTF-16LE bytes), worked out in the page."""
-        got = self.js_async("""
-            var done = arguments[arguments.length - 1];
-            navigator.clipboard.readText().then(function (t) {
-              var table = [];
-              for (var n = 0; n < 256; ++n) {
-                var c = n;
-                for (var k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-                table[n] = c >>> 0;
-              }
-              var crc = 0xFFFFFFFF;
-              for (var i = 0; i < t.length; ++i) {
-                var u = t.charCodeAt(i);
-                crc = table[(crc ^ u) & 0xFF] ^ (crc >>> 8);
-                crc = table[(crc ^ (u >>> 8)) & 0xFF] ^ (crc >>> 8);
-              }
-              done([t.length, (crc ^ 0xFFFFFFFF) >>> 0]);
-            }, e => done(null));""")
+        got = self.b.clipboard_digest()
         return None if got is None else tuple(got)
 
     def x_clipboard(self):

@@ -50,25 +50,6 @@ def digest(text):
     return [len(data) // 2, zlib.crc32(data)]
 
 
-CLIPBOARD_DIGEST = """
-    var done = arguments[arguments.length - 1];
-    navigator.clipboard.readText().then(function (t) {
-      var table = [];
-      for (var n = 0; n < 256; ++n) {
-        var c = n;
-        for (var k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-        table[n] = c >>> 0;
-      }
-      var crc = 0xFFFFFFFF;
-      for (var i = 0; i < t.length; ++i) {
-        var u = t.charCodeAt(i);
-        crc = table[(crc ^ u) & 0xFF] ^ (crc >>> 8);
-        crc = table[(crc ^ (u >>> 8)) & 0xFF] ^ (crc >>> 8);
-      }
-      done([t.length, (crc ^ 0xFFFFFFFF) >>> 0]);
-    }, e => done(String(e)));"""
-
-
 class Page(unittest.TestCase):
     args = ()
 
@@ -322,7 +303,7 @@ class LargestTexts(Page):
                     self.type("x")
                 self.set_clipboard("'before the copy'")
                 self.click(copy)
-                browser.wait_until(lambda: self.b.js_async(CLIPBOARD_DIGEST) == digest(want),
+                browser.wait_until(lambda: self.b.clipboard_digest() == digest(want),
                                    120, f"{copy}'s copy exact")
 
 
