@@ -15,29 +15,33 @@ char16_t* web_text_buffer(lettrimo::Text* out, std::size_t units);
 
 namespace lettrimo::web {
 
+// Both conversions write through a pointer: with the JavaScript exceptions
+// this build uses, each push_back that is not inlined is a round trip
+// through JavaScript, a million of them for a 1 MiB message.
 Text PageForm(TextView text) {
-  Text out;
-  out.reserve(text.size());
+  Text out(text.size(), u'\0');
+  char16_t* to = out.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c == u'\r') {
-      out.push_back(u'\n');
+      *to++ = u'\n';
       if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     } else {
-      out.push_back(c);
+      *to++ = c;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
 Text HandlerForm(TextView page) {
   std::size_t breaks = 0;
   for (const char16_t c : page) breaks += c == u'\n';
-  Text out;
-  out.reserve(page.size() + breaks);
+  Text out(page.size() + breaks, u'\0');
+  char16_t* to = out.data();
   for (const char16_t c : page) {
-    if (c == u'\n') out.push_back(u'\r');
-    out.push_back(c);
+    if (c == u'\n') *to++ = u'\r';
+    *to++ = c;
   }
   return out;
 }

@@ -11,7 +11,7 @@ extern "C" {
 // [start, end) of its value.
 void web_set_value(int control);
 void web_set_range(int control, std::size_t start, std::size_t end);
-void web_caret_to_end(int control);
+void web_caret_to_end(int control, std::size_t length);
 }
 
 namespace lettrimo::web {
@@ -56,7 +56,7 @@ bool TextWriter::Write(TextView text) {
       ToPageString(0, PageForm(TextView(wanted).substr(r.from, r.inserted)));
       web_set_range(control_, spans[i].start, spans[i].end);
     }
-    web_caret_to_end(control_);
+    web_caret_to_end(control_, page.size());
   }
   kept_ = std::move(wanted);
   known_ = true;

@@ -11,9 +11,9 @@ mergeInto(LibraryManager.library, {
     webText.slots[0] = undefined;
   },
   web_caret_to_end__deps: ['$webText'],
-  web_caret_to_end: function (control) {
-    var box = webText.controls[control];
-    var n = box.value.length;
-    box.setSelectionRange(n, n);
+  // length: the value's, known to the caller; reading it back would build
+  // the whole value again.
+  web_caret_to_end: function (control, length) {
+    webText.controls[control].setSelectionRange(length, length);
   },
 });
