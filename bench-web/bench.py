@@ -8,7 +8,8 @@ Chromium of its own on the same server:
   key's keydown to the end of its handling with the layout it dirtied
   (the page's handlers, its writes, the boxes laid out), then to the next
   frame (the paint);
-- a 10 MiB paste with a line break every 100 characters, the same way;
+- a 10 MiB paste with a line break every 100 characters, the same way,
+  and one in a single line of letters, each with a key typed after it;
 - memory: the renderer's private memory (RssAnon) after the paste;
 - download: what a visitor fetches, gzip -9.
 
@@ -47,7 +48,7 @@ addEventListener('keydown', function () {
 """
 
 
-def make_text(n):
+def make_text(n, one_line=False):
     return """(function (n) {
       var a = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789', out = [], total = 0;
       for (var k = 0; total < n; ++k) {
@@ -55,13 +56,13 @@ def make_text(n):
         out.push(s); total += s.length;
       }
       return out.join('').substring(0, n);
-    })(""" + str(n) + ")"
+    })(""" + str(n) + ")" + (".replace(/\\n/g, 'q')" if one_line else "")
 
 
 class Page:
-    def __init__(self, server_folder, path, ready):
+    def __init__(self, server_folder, path, ready, scripted=True):
         self.b = browser.Browser(server_folder, width=640, height=480)
-        self.path, self.ready = path, ready
+        self.path, self.ready, self.scripted = path, ready, scripted
         self.b.cdp("Emulation.setFocusEmulationEnabled", {"enabled": True})
 
     def load(self):
@@ -88,12 +89,13 @@ class Page:
     def fill(self, n):
         """n characters in the message box, the caret at the end, written as a paste."""
         self.paste(n)
-        browser.wait_until(lambda: self.b.js(
-            "return document.getElementById('Text2').value.length") > n, 120, "the snippet")
+        if self.scripted:
+            browser.wait_until(lambda: self.b.js(
+                "return document.getElementById('Text2').value.length") > n, 120, "the snippet")
 
-    def paste(self, n):
+    def paste(self, n, one_line=False):
         err = self.b.js_async("var done = arguments[0]; navigator.clipboard.writeText("
-                              + make_text(n) +
+                              + make_text(n, one_line) +
                               ").then(() => done(null), e => done(String(e)))")
         assert err is None, err
         self.b.js("var t = document.getElementById('Text1'); t.focus(); t.select()")
@@ -146,6 +148,9 @@ def main():
                      "return document.getElementById('Text1') === document.activeElement"),
         "bare": Page(HERE / "bare", "index.html",
                      "return document.getElementById('Text1') === document.activeElement"),
+        "alone": Page(HERE / "bare", "index.html?alone",
+                      "return document.getElementById('Text1') === document.activeElement",
+                      scripted=False),
     }
     rows = []
     try:
@@ -167,37 +172,43 @@ def main():
                 painted[k] = statistics.median(s["painted"] for s in samples)
             rows.append((f"keystroke at {label}: handled, ms", handled))
             rows.append((f"keystroke at {label}: painted, ms", painted))
-        handled, painted, memory = {}, {}, {}
-        for k, p in pages.items():
-            p.load()
-            s = p.paste(10 * 1024 * 1024)
-            handled[k], painted[k] = s["handled"], s["painted"]
-            time.sleep(1)
-            memory[k] = p.private_kb() / 1024
-        rows.append(("10 MiB paste: handled, ms", handled))
-        rows.append(("10 MiB paste: painted, ms", painted))
-        rows.append(("renderer private memory after it, MiB", memory))
+        for one_line, what in ((False, "10 MiB paste"), (True, "10 MiB paste in one line")):
+            handled, painted, key, memory = {}, {}, {}, {}
+            for k, p in pages.items():
+                print(f"bench-web: {k}, {what}", file=sys.stderr, flush=True)
+                p.load()
+                s = p.paste(10 * 1024 * 1024, one_line)
+                handled[k], painted[k] = s["handled"], s["painted"]
+                time.sleep(1)
+                memory[k] = p.private_kb() / 1024
+                key[k] = p.key()["painted"]
+            rows.append((f"{what}: handled, ms", handled))
+            rows.append((f"{what}: painted, ms", painted))
+            rows.append((f"{what}: a key after it, painted, ms", key))
+            if not one_line:
+                rows.append(("renderer private memory after it, MiB", memory))
         page_files = ["index.html", "lettrimo.css", "lettrimo.js", "lettrimo.wasm", "offline.js",
                       "sw.js", "lettrimo.webmanifest", "icon-192.png", "icon-512.png"]
         rows.append(("download, gzip -9, KB", {
             "page": download(site, page_files) / 1000,
-            "bare": download(HERE / "bare", ["index.html", "bare.css", "bare.js"]) / 1000}))
+            "bare": download(HERE / "bare", ["index.html", "bare.css", "bare.js"]) / 1000,
+            "alone": float("nan")}))
     finally:
         for p in pages.values():
             p.close()
-    print("| measure | page | bare page | page / bare |")
-    print("|---|---|---|---|")
+    print("| measure | page | bare page | page / bare | the bare page with no script |")
+    print("|---|---|---|---|---|")
     for what, v in rows:
         ratio = v["page"] / v["bare"] if v["bare"] else float("nan")
-        print(f"| {what} | {v['page']:.1f} | {v['bare']:.1f} | {ratio:.2f} |")
+        alone = "" if v["alone"] != v["alone"] else f"{v['alone']:.1f}"
+        print(f"| {what} | {v['page']:.1f} | {v['bare']:.1f} | {ratio:.2f} | {alone} |")
     key = {what: v for what, v in rows}
-    print(f"\nkeystroke at 1 MiB / at 1 KiB, handled: page "
-          f"{key['keystroke at 1 MiB: handled, ms']['page'] / key['keystroke at 1 KiB: handled, ms']['page']:.2f}, "
-          f"bare {key['keystroke at 1 MiB: handled, ms']['bare'] / key['keystroke at 1 KiB: handled, ms']['bare']:.2f}; "
-          f"painted: page "
-          f"{key['keystroke at 1 MiB: painted, ms']['page'] / key['keystroke at 1 KiB: painted, ms']['page']:.2f}, "
-          f"bare {key['keystroke at 1 MiB: painted, ms']['bare'] / key['keystroke at 1 KiB: painted, ms']['bare']:.2f}")
-
+    ratios = []
+    for k in pages:
+        h = key["keystroke at 1 MiB: handled, ms"][k] / key["keystroke at 1 KiB: handled, ms"][k]
+        p = key["keystroke at 1 MiB: painted, ms"][k] / key["keystroke at 1 KiB: painted, ms"][k]
+        ratios.append(f"{k} {h:.1f} handled, {p:.1f} painted")
+    print("\nkeystroke at 1 MiB / at 1 KiB: " + "; ".join(ratios))
 
 if __name__ == "__main__":
     main()

@@ -1,5 +1,6 @@
 // The bare page: the same work done the plainest way. Each change writes
-// the snippet box's whole value; a 10 ms timer writes the counter.
+// the snippet box's whole value; a 10 ms timer writes the counter. With
+// ?alone it runs nothing at all: what a key costs the browser by itself.
 var text1 = document.getElementById('Text1');
 var text2 = document.getElementById('Text2');
 var text3 = document.getElementById('Text3');
@@ -9,12 +10,12 @@ function count() {
   for (var i = v.indexOf('\n'); i >= 0 && i < at; i = v.indexOf('\n', i + 1)) ++n;
   return n;
 }
-text1.addEventListener('input', function () {
+if (location.search !== '?alone') text1.addEventListener('input', function () {
   var name = text3.value;
   text2.value = 'new ' + name + '[' + count() + '];\nformat(' + name + ', sizeof(' + name +
                 '), "' + text1.value + '");';
 });
-setInterval(function () {
+if (location.search !== '?alone') setInterval(function () {
   var caption = 'Characters: ' + count();
   if (label1.textContent !== caption) label1.textContent = caption;
 }, 10);
