@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/contract/contract.h"
+#include "tests/support/win32_window.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
 
@@ -60,13 +61,7 @@ class Win32Host final : public Host {
   void SelectAll(ControlId box) override { ::SendMessageW(Hwnd(box), EM_SETSEL, 0, -1); }
   int CaptionDraws(ControlId label) override { return SetTextCounts()[Hwnd(label)]; }
 
-  Text Shown(ControlId box) override {
-    const int length = ::GetWindowTextLengthW(Hwnd(box));
-    Text shown(static_cast<std::size_t>(length), u'\0');
-    shown.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(Hwnd(box), reinterpret_cast<wchar_t*>(shown.data()), length + 1)));
-    return shown;
-  }
+  Text Shown(ControlId box) override { return testing::WindowText(Hwnd(box)); }
   Text ClipboardText() override {
     win32::ClipboardSession session;
     if (!session.Open(nullptr, 2000)) return u"(clipboard busy)";
@@ -84,17 +79,7 @@ class Win32Host final : public Host {
   }
   bool ClipboardHasOtherData() override { return ::IsClipboardFormatAvailable(OtherFormat()); }
 
-  void Pump(int ms) override {
-    const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-    do {
-      MSG msg;
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (::GetTickCount64() < until);
-  }
+  void Pump(int ms) override { testing::PumpMessages(ms); }
 
  private:
   static UINT OtherFormat() {

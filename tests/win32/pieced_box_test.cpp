@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "snippet/snippet.h"
+#include "tests/support/win32_window.h"
 #include "ui/forms.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_forms.h"
@@ -30,25 +31,9 @@ class NoHandlers final : public ui::EventSink {
   bool HasHandler(ControlId, ui::Event) const override { return false; }
 };
 
-void Pump(int ms) {
-  const ULONGLONG until = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-  do {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  } while (::GetTickCount64() < until);
-}
-
-Text Shown(HWND box) {
-  const int length = ::GetWindowTextLengthW(box);
-  Text text(static_cast<std::size_t>(length), u'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(box, reinterpret_cast<wchar_t*>(text.data()), length + 1)));
-  return text;
-}
+using testing::PumpMessages;
+// What the box shows, soft breaks and all.
+Text Shown(HWND box) { return testing::WindowText(box); }
 
 Text Clipboard() {
   ClipboardSession session;
@@ -93,7 +78,7 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
   for (int i = 0; i < 40000; ++i)
     plain.push_back(i % 9 == 8 ? u' ' : static_cast<char16_t>(u'a' + i % 26));
   ASSERT_TRUE(forms.WriteText(ControlId::Text1, plain).ok);
-  Pump(200);  // the box that does not wrap takes the input box's place
+  PumpMessages(200);  // the box that does not wrap takes the input box's place
   const auto box = [&] { return forms.control_window(ControlId::Text1); };
   ASSERT_NE(Shown(box()).find(u"\r\r\n"), Text::npos) << "the line is not shown in pieces";
 
@@ -180,7 +165,7 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
     } else if (kind == 6) {
       // The EDIT's undo takes its last change back, where it kept one.
       ::SendMessageW(box(), WM_UNDO, 0, 0);
-      Pump(5);
+      PumpMessages(5);
       Text read;
       ASSERT_TRUE(forms.ReadText(ControlId::Text1, read).ok);
       // Wine's EDIT merges neighbouring changes into one step of undo: a
@@ -199,14 +184,15 @@ TEST(PiecedBoxTest, RandomEditsThroughTheBoxKeepTheText) {
       else
         ::SendMessageW(box(), WM_COPY, 0, 0);
       SetKeys(false, false);
-      Pump(20);
+      PumpMessages(20);
       const Text copied = Clipboard();
-      if (a < b)
+      if (a < b) {
         EXPECT_TRUE(copied == plain.substr(a, b - a))
             << (insert_key ? "Ctrl+Insert" : "WM_COPY") << ": " << copied.size() << " units for "
             << b - a;
+      }
     }
-    Pump(5);
+    PumpMessages(5);
     Text read;
     ASSERT_TRUE(forms.ReadText(ControlId::Text1, read).ok);
     ASSERT_EQ(read.size(), plain.size());

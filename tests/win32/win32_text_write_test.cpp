@@ -17,6 +17,7 @@
 
 #include "snippet/snippet.h"
 #include "tests/support/sample_text.h"
+#include "tests/support/win32_window.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32_text_write.h"
 #include "ui/window_description.h"
@@ -34,13 +35,7 @@ constexpr wchar_t kClass[] = L"LettrimoEditWriteTest";
 
 const wchar_t* Wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
-Text TextOf(HWND box) {
-  const int length = ::GetWindowTextLengthW(box);
-  Text text(static_cast<std::size_t>(length), u'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(box, reinterpret_cast<wchar_t*>(text.data()), length + 1)));
-  return text;
-}
+using testing::WindowText;
 
 LRESULT Send(HWND box, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
   return ::SendMessageW(box, message, wparam, lparam);
@@ -119,7 +114,7 @@ std::vector<std::uint32_t> Pixels(HWND box, int& width, int& height) {
 
 BoxState StateOf(HWND box) {
   BoxState s;
-  s.text = TextOf(box);
+  s.text = WindowText(box);
   const auto length = static_cast<LPARAM>(s.text.size());
   DWORD start = 0, end = 0;
   Send(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -266,8 +261,8 @@ class EditWriteTest : public ::testing::Test {
 
   void Write(const Text& text, const std::string& step) {
     SCOPED_TRACE(step);
-    const Text before = TextOf(pair_.full);
-    ASSERT_EQ(TextOf(pair_.replaced), before) << "the boxes differ before the write";
+    const Text before = WindowText(pair_.full);
+    ASSERT_EQ(WindowText(pair_.replaced), before) << "the boxes differ before the write";
     ASSERT_TRUE(::SetWindowTextW(pair_.full, Wide(text)));
     bool changed = false;
     ++pair_.writing;
@@ -378,7 +373,7 @@ TEST_F(EditWriteTest, ASessionLeavesBothBoxesAlike) {
   Type(7, u"w", "after deleting by hand");
   {
     // Another program sets the box's text, the same length but different.
-    Text other = TextOf(pair_.full);
+    Text other = WindowText(pair_.full);
     other[3000] = u'#';
     Both([&](HWND box) { Send(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(other))); });
   }
@@ -438,7 +433,7 @@ TEST_F(EditWriteTest, TextsOfAnyShape) {
   };
   for (const Step& step : steps) {
     if (step.before) Both(step.before);
-    Write(step.next(TextOf(pair_.full)), step.name);
+    Write(step.next(WindowText(pair_.full)), step.name);
     if (HasFatalFailure()) return;
   }
 }
@@ -452,7 +447,7 @@ TEST_F(EditWriteTest, ChangesAtTheEdgeOfTheView) {
   const LRESULT bottom =
       HIWORD(Send(pair_.full, EM_CHARFROMPOS, 0, MAKELPARAM(5, client.bottom - 1)));
   for (LRESULT line = bottom - 1; line <= bottom + 2; ++line) {
-    Text text = TextOf(pair_.full);
+    Text text = WindowText(pair_.full);
     text[static_cast<std::size_t>(Send(pair_.full, EM_LINEINDEX, static_cast<WPARAM>(line))) + 3] =
         u'#';
     Write(text, "a change on line " + std::to_string(line) + ", the last in view being " +
