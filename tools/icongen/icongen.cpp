@@ -265,16 +265,27 @@ Rgba ShadePoint(const Layout& l, const Polygon& sheet, const Polygon& flap,
   return out;
 }
 
+// The picture's outlines, which the shading and the SVG both draw: the
+// sheet, its folded flap, the sheet's shadow, the letter and its shadow.
+struct Shapes {
+  Polygon sheet, flap, shadow;
+  std::vector<Polygon> letter, letter_shadow;
+};
+
+Shapes ShapesOf(const Layout& l) {
+  Shapes s{Sheet(l), Flap(l), {}, Letter(l), {}};
+  for (const Polygon& part : s.letter)
+    s.letter_shadow.push_back(Shifted(part, l.glyph.shadow_offset, l.glyph.shadow_offset));
+  s.shadow = Shifted(s.sheet, l.shadow_offset, l.shadow_offset);
+  return s;
+}
+
 constexpr int kSamples = 16;  // per axis, per pixel
 
 // The antialiased picture, premultiplied, rows top-down.
 std::vector<Rgba> Shade(const Layout& l) {
-  const Polygon sheet = Sheet(l), flap = Flap(l);
-  const std::vector<Polygon> letter = Letter(l);
-  std::vector<Polygon> letter_shadow;
-  for (const Polygon& part : letter)
-    letter_shadow.push_back(Shifted(part, l.glyph.shadow_offset, l.glyph.shadow_offset));
-  const Polygon shadow = Shifted(sheet, l.shadow_offset, l.shadow_offset);
+  const Shapes shapes = ShapesOf(l);
+  const auto& [sheet, flap, shadow, letter, letter_shadow] = shapes;
   std::vector<Rgba> px(static_cast<std::size_t>(l.size * l.size));
   for (int y = 0; y < l.size; ++y) {
     for (int x = 0; x < l.size; ++x) {
@@ -727,12 +738,8 @@ std::string Stop(double offset, Colour c) {
 // the same width.
 std::vector<uint8_t> EncodeSvg() {
   const Layout l = LayoutFor(256);
-  const Polygon sheet = Sheet(l), flap = Flap(l);
-  const std::vector<Polygon> letter = Letter(l);
-  std::vector<Polygon> letter_shadow;
-  for (const Polygon& part : letter)
-    letter_shadow.push_back(Shifted(part, l.glyph.shadow_offset, l.glyph.shadow_offset));
-  const Polygon shadow = Shifted(sheet, l.shadow_offset, l.shadow_offset);
+  const Shapes shapes = ShapesOf(l);
+  const auto& [sheet, flap, shadow, letter, letter_shadow] = shapes;
   const double fold_x = l.right - l.fold, fold_y = l.top + l.fold;
   // t = 0.35 u + 0.65 v in the box's own units: a vector (a, b) with
   // a / (a^2 + b^2) = 0.35 and b / (a^2 + b^2) = 0.65.
