@@ -48,7 +48,9 @@ TEST(FaultPlan, CreationFaultsAreNotCallFaults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(CreationFault(c.text), c.kind);
-    if (*c.kind != '\0') EXPECT_FALSE(ParseFaultPlan(c.text).has_value());
+    if (*c.kind != '\0') {
+      EXPECT_FALSE(ParseFaultPlan(c.text).has_value());
+    }
   }
 }
 
