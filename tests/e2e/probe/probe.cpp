@@ -196,11 +196,15 @@ HWND RequireForm(const Context& ctx) {
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD_PTR result = 0;
-  // Wine answers 0 with no error for some messages whose result is 0.
+  // Wine answers 0 for some messages whose result is 0 (an empty box's
+  // WM_GETTEXTLENGTH), and the last error is then whatever its own calls
+  // left (ERROR_ACCESS_DENIED, seen on a loaded machine): only a timeout
+  // and a window that is gone are failures.
   ::SetLastError(ERROR_SUCCESS);
-  if (!::SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_NORMAL, kSendTimeoutMs, &result) &&
-      ::GetLastError() != ERROR_SUCCESS) {
-    Fail(LastErrorText("SendMessageTimeout") + " for message " + std::to_string(msg));
+  if (!::SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_NORMAL, kSendTimeoutMs, &result)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_TIMEOUT || error == ERROR_INVALID_WINDOW_HANDLE)
+      Fail(LastErrorText("SendMessageTimeout") + " for message " + std::to_string(msg));
   }
   return static_cast<LRESULT>(result);
 }
@@ -529,6 +533,15 @@ std::string CmdWaitWindow(const Context& ctx, const Args& args) {
   }
 }
 
+void SpinMicroseconds(LONGLONG us) {
+  LARGE_INTEGER frequency, now, start;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
+  do {
+    ::QueryPerformanceCounter(&now);
+  } while ((now.QuadPart - start.QuadPart) * 1000000 < us * frequency.QuadPart);
+}
+
 // Waits up to MS for the form, then steps its GUI thread, suspending it
 // between steps, until the form is shown: posted messages and stored texts
 // then meet the window before its message loop has run a single timer tick.
@@ -560,8 +573,14 @@ std::string StepUntilShown(const Context& ctx, int ms, AtShow at_show) {
           if (std::optional<std::string> reply = at_show(form, steps)) return *std::move(reply);
         }
       }
-      if (::GetTickCount64() >= until) Fail("the window was not shown in time");
+      if (::GetTickCount64() >= until)
+        Fail("the window was not shown in time (" + std::to_string(steps) + " steps)");
+      // With a core to spare, the resumed thread runs beside the probe, not
+      // in its place, and Wine's SwitchToThread returns at once: stopped
+      // again at once, the thread would make no headway (the window never
+      // showed on 7 cores). It gets a fraction of a millisecond each step.
       ::SwitchToThread();
+      SpinMicroseconds(300);
     }
   }
 }
