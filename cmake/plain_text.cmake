@@ -55,11 +55,16 @@ while(text MATCHES "\n<!-- only ([a-z]+) -->\n")
     set(text "${before}${rest}")
   endif()
 endwhile()
-# A release's [Unreleased] holds nothing: a heading with nothing under it
-# tells a reader nothing.
-string(REGEX REPLACE "\n## \\[Unreleased\\]\n+## " "\n## " text "${text}")
 if(DEFINED UNRELEASED)
+  # A development build opens with its own name, also before any change is
+  # recorded for it.
+  string(REGEX REPLACE "\n## \\[Unreleased\\]\n+## "
+         "\n## [Unreleased]\n\nNo change recorded yet since the version below.\n\n## " text "${text}")
   string(REPLACE "\n## [Unreleased]\n" "\n## ${UNRELEASED}\n" text "${text}")
+else()
+  # A release's [Unreleased] holds nothing: a heading with nothing under it
+  # tells a reader nothing.
+  string(REGEX REPLACE "\n## \\[Unreleased\\]\n+## " "\n## " text "${text}")
 endif()
 # Link definitions serve Markdown's links alone.
 string(REGEX REPLACE "\n\\[[^]\n]+\\]: [^\n]*" "" text "${text}")

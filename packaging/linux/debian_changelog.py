@@ -1,8 +1,8 @@
 """Writes the Debian package's changelog from CHANGELOG.md: one entry a
 version, newest first, each change a list item under its kind (Added,
 Changed, ...), Markdown marks dropped, lines wrapped at 78 columns. The
-changes under [Unreleased], if any, are the entry of this build's version,
-dated with the commit's time; a release's entry is dated at midnight UTC of
+changes under [Unreleased] are the entry of this build's version (a
+development build with none says so), dated with the commit's time; a release's entry is dated at midnight UTC of
 its day.
 
     debian_changelog.py CHANGELOG.md OUT --package lettrimo --version DEBVERSION
@@ -53,6 +53,9 @@ def sections(markdown):
 
 def entry(package, version, stamp, maintainer, kinds):
     lines = [f"{package} ({version}) unstable; urgency=medium", ""]
+    if isinstance(kinds, str):  # one line of its own, no kinds of change
+        lines.append(f"  * {kinds}")
+        kinds = []
     for kind, items in kinds:
         lines.append(f"  * {kind}:")
         for item in items:
@@ -75,10 +78,15 @@ def main():
     with open(args.changelog, encoding="utf-8") as f:
         found = sections(f.read())
     lines = []
-    for version, date, kinds in found:
+    for at, (version, date, kinds) in enumerate(found):
         if version == "Unreleased":
             if not any(items for _, items in kinds):
-                continue
+                later = found[at + 1][0] if at + 1 < len(found) else None
+                if later is None or args.version == later:
+                    continue  # a release: its changes are under its own heading
+                # A development build with no change recorded yet still
+                # opens the log, as the package's version must.
+                kinds = f"No change recorded yet since {later}."
             stamp = datetime.fromtimestamp(args.epoch, timezone.utc)
             version = args.version
         elif date is None:
