@@ -118,7 +118,10 @@ class Release(unittest.TestCase):
         stamp = datetime.fromtimestamp(EPOCH, timezone.utc)
         for info in infos:
             with self.subTest(info.filename):
-                self.assertEqual(info.date_time[:5], stamp.timetuple()[:5])
+                # A zip keeps even seconds, and zip rounds an odd one up: a
+                # commit at 09:39:59 is stamped 09:40:00.
+                got = datetime(*info.date_time, tzinfo=timezone.utc)
+                self.assertLessEqual(abs((got - stamp).total_seconds()), 1, info.date_time)
                 # No extra fields: no owner of the packer's, no access or change time.
                 self.assertEqual(info.extra, b"")
 
